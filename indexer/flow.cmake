@@ -1,0 +1,1 @@
+# (module build file; filled by its owner)

@@ -1,0 +1,63 @@
+// The state of one indexer run: owned by the main flow, read and updated by the control-file
+// reader, the walker, the document reader, the word list and the finishing phase. One RunState
+// lives for the whole run and is passed by reference.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "indexdb/schema.h"
+#include "indexdb/table_store.h"
+#include "indexer/settings.h"
+#include "indexer/word_list.h"
+
+namespace lexi {
+
+// What the current list-file entry asks for; reset at every entry.
+struct EntryState {
+  std::vector<std::string> exclusions;  // /X patterns, as written
+  std::string split;                    // /SPLIT= after code translation; empty = whole documents
+  int desc_mode = 1;                    // 1 given, 2 file name (/FN), 3 first line (/L1)
+  bool subdirs = false;                 // /S
+};
+
+struct RunState {
+  const IndexerSettings* settings = nullptr;
+
+  std::string temp_dir;       // writable location, ends in "\" ("X:\" or the /T directory)
+  std::string start_drive;    // current drive letter at start
+  std::string start_dir;      // its current directory at start ("\" + path)
+  char disposition = 'N';
+  int16_t run_generation = 0;
+  int32_t max_doc_num = 0;
+  int32_t docs_indexed = 0;
+  int64_t bytes_indexed = 0;  // 64-bit so that large corpora do not wrap
+  int32_t words_deleted = 0;
+  bool abort_requested = false;
+  int spinner_pos = 1;
+
+  // Work database (core name + ".ISF"), its host path and its open tables.
+  TableStore* store = nullptr;
+  std::string work_path;
+  int file_info = -1;         // FileInfo, current index ByName while documents are read
+  int word_rec = -1;          // WordRec, no index (new database) or ByDoc (existing one)
+
+  FileInfoRow info_row;       // the one FileInfo row buffer
+  WordRecRow word_row;        // the one WordRec row buffer
+
+  EntryState entry;
+
+  // The document being indexed.
+  int32_t cur_doc_num = 0;
+  int16_t split_counter = 1;
+  bool found_existing = false;
+  DocWords doc_words;         // distinct words of the current item
+  int32_t words_in_item = 0;
+
+  // Trace file with /DEBUG (lines end in CR LF); null otherwise.
+  std::FILE* trace = nullptr;
+};
+
+}  // namespace lexi

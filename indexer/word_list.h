@@ -1,0 +1,42 @@
+// Word extraction and the document word list: AddWords cuts text into words, upper-cases them
+// and counts them with a weight in DocWords; FlushWords writes the list as WordRec rows;
+// DeleteDocWords removes a document's rows from a word table whose current index is ByDoc.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+
+namespace lexi {
+
+struct RunState;
+class TableStore;
+
+inline constexpr std::size_t kDocWordsMax = 450;   // entries of DocWords
+inline constexpr std::size_t kDocWordsFlush = 92;  // entries written when it is full
+
+// The distinct words of the current item, in the order first seen.
+struct DocWord {
+  std::array<char, 10> word;  // upper case, blank-padded
+  int16_t count;              // weighted count, stops at 32767
+};
+struct DocWords {
+  std::vector<DocWord> entries;
+};
+
+// The upper-casing of words and search words (a-z and the accented letters of code page 850).
+unsigned char UpperWordChar(unsigned char c);
+
+// Cuts `text` into words and counts them into state.doc_words with `weight`; `text` is
+// overwritten with its upper-cased form. May flush (writes rows), hence the Status.
+Status AddWords(RunState& state, std::string& text, int weight);
+// Writes state.doc_words as WordRec rows of the work table; with all == false only the first 92.
+Status FlushWords(RunState& state, bool all);
+// Removes every row of document `doc_num` from `word_table` (current index ByDoc), adding the
+// number removed to state.words_deleted.
+Status DeleteDocWords(RunState& state, TableStore& store, int word_table, int32_t doc_num);
+
+}  // namespace lexi
