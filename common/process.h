@@ -1,0 +1,54 @@
+// The running process: its command line in the system's two forms, its own path, the exit code,
+// and the one way the program ends. Owns the program-end hooks and the async-signal-safe cleanups
+// that the SIGINT, SIGTERM and SIGHUP handlers run.
+//
+// The system's command line is the program's arguments joined by single blanks. Ending: a main
+// flow calls EndProgram; returning from main after InitProcess ends the same way (the hooks run
+// from an exit handler). A signal ends the program with 128 + the signal number after running the
+// signal cleanups; the program-end hooks do not run then (they need not be signal-safe).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace lexi {
+
+// Records the arguments and the program's path. Call first in main.
+void InitProcess(int argc, char** argv);
+
+// Runs the program-end hooks (last registered first, each once), flushes stdout and stderr, and
+// exits with the code last given to SetExitCode if there was one, else `code`.
+[[noreturn]] void EndProgram(int code);
+
+// Registers a hook for EndProgram (and for a return from main).
+void AtProgramEnd(std::function<void()> hook);
+
+// Registers a cleanup for the signal handlers. REQUIRES: `cleanup` is async-signal-safe. At most
+// 32 cleanups; further ones are ignored. The same function registered twice runs once.
+void AddSignalCleanup(void (*cleanup)());
+
+// Installs the SIGINT, SIGTERM and SIGHUP handlers: run the signal cleanups, then _exit(128 + sig).
+void InstallSignalHandlers();
+
+// Runs the signal cleanups (last registered first). Async-signal-safe; each runs at most once.
+void RunSignalCleanups();
+
+// From now on the program reports the low 8 bits of `code` when it ends normally (EndProgram or a
+// return from main), whatever code it ends with.
+void SetExitCode(int code);
+
+// The command tail as typed: one blank and the system's command line, case kept; empty when
+// there are no arguments or the tail would be 128 characters or more.
+std::string CommandTail();
+
+// The system's command line (arguments joined by single blanks), case kept.
+std::string CommandLine();
+
+// The system's command line upper-cased (a-z only).
+std::string UpperCommandLine();
+
+// The running program's file as a DOS path, upper-cased (a-z only); empty when it lies on no
+// drive or the host does not tell.
+std::string ProgramPath();
+
+}  // namespace lexi
