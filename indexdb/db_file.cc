@@ -1,0 +1,380 @@
+// The database file: environment, transaction, catalogue (see db_file.h).
+#include "indexdb/db_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "indexdb/fault_guard.h"
+#include "indexdb/file_check.h"
+#include "indexdb/key_codec.h"
+#include "indexdb/store_faults.h"
+
+namespace lexi {
+namespace {
+
+constexpr const char* kSchemaDb = "_Schema";
+constexpr unsigned kMaxDbs = 128;
+
+std::string LayoutText(const Layout& layout) {
+  std::string text;
+  for (const Column& c : layout.columns) {
+    text += c.name;
+    switch (c.type) {
+      case ColumnType::kInt16: text += " i2"; break;
+      case ColumnType::kInt32: text += " i4"; break;
+      case ColumnType::kFloat64: text += " f8"; break;
+      case ColumnType::kText: text += " t" + std::to_string(c.width); break;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+MDB_val Val(const std::string& s) { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
+
+std::string ColumnsText(const std::vector<int>& columns) {
+  std::string text;
+  for (int c : columns) text += std::to_string(c) + ",";
+  return text;
+}
+
+std::vector<int> ParseColumns(const std::string& text) {
+  std::vector<int> columns;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ',') continue;
+    columns.push_back(std::atoi(text.substr(start, i - start).c_str()));
+    start = i + 1;
+  }
+  return columns;
+}
+
+void LmdbAssert(MDB_env* env, const char* /*message*/) {
+  // LMDB found its own structures inconsistent: the file is damaged.
+  const char* path = "";
+  mdb_env_get_path(env, &path);
+  EndForDamagedFile(path);
+}
+
+}  // namespace
+
+const IndexDef* TableDef::FindIndex(const std::string& name) const {
+  for (const auto& index : indexes) {
+    if (index->name == name) return index.get();
+  }
+  return nullptr;
+}
+
+Status DbFile::Error(const std::string& what) const {
+  return Status::Error("Database " + path_ + " : " + what);
+}
+
+Status DbFile::Error(const std::string& what, int rc) const {
+  std::string reason;
+  switch (rc) {
+    case MDB_CORRUPTED:
+    case MDB_PAGE_NOTFOUND:
+    case MDB_BAD_TXN:
+      reason = "file is damaged";
+      break;
+    case MDB_INVALID:
+    case MDB_VERSION_MISMATCH:
+      reason = "not a database file";
+      break;
+    case MDB_MAP_FULL:
+      reason = "database map is full";
+      break;
+    case MDB_TXN_FULL:
+      reason = "transaction too large";
+      break;
+    case ENOSPC:
+      reason = "disk full";
+      break;
+    default:
+      reason = mdb_strerror(rc);
+  }
+  return Error(what + ": " + reason);
+}
+
+Status DbFile::Broken(const std::string& what, int rc) {
+  if (!read_only_) broken_ = true;
+  return Error(what, rc);
+}
+
+Status DbFile::Open(const std::string& path, OpenMode mode, std::unique_ptr<DbFile>* out) {
+  std::unique_ptr<DbFile> file(new DbFile());
+  file->path_ = path;
+  file->read_only_ = mode == OpenMode::kReadOnly;
+  LEXI_RETURN_IF_ERROR(file->OpenEnvironment(mode));
+  *out = std::move(file);
+  return Status::Ok();
+}
+
+Status DbFile::OpenEnvironment(OpenMode mode) {
+  struct stat st;
+  bool exists = stat(path_.c_str(), &st) == 0;
+  if (exists && st.st_size > 0) {
+    LEXI_RETURN_IF_ERROR(CheckDatabaseFile(path_));
+  } else if (read_only_) {
+    if (!exists) return Error(std::string("cannot open (") + std::strerror(errno) + ")");
+    return Error("not a database file");
+  }
+  int rc = mdb_env_create(&env_);
+  if (rc != 0) return Error("cannot create environment", rc);
+  mdb_env_set_maxdbs(env_, kMaxDbs);
+  mdb_env_set_assert(env_, LmdbAssert);
+  unsigned flags = MDB_NOSUBDIR | MDB_NOLOCK;
+  if (read_only_) {
+    flags |= MDB_RDONLY;
+  } else {
+    flags |= MDB_NOSYNC | MDB_NOMETASYNC;
+    std::size_t current = exists ? static_cast<std::size_t>(st.st_size) : 0;
+    std::size_t size = ((current + 2 * kHeadroom) >> 20) << 20;
+    mdb_env_set_mapsize(env_, size);
+  }
+  rc = mdb_env_open(env_, path_.c_str(), flags, 0644);
+  if (rc != 0) {
+    mdb_env_close(env_);
+    env_ = nullptr;
+    return Error("cannot open", rc);
+  }
+  (void)mode;
+  RegisterMap();
+  LEXI_RETURN_IF_ERROR(Begin());
+  rc = mdb_dbi_open(txn_, kSchemaDb, read_only_ ? 0 : MDB_CREATE, &schema_);
+  if (rc == MDB_NOTFOUND) return Error("holds no tables of this system");
+  if (rc != 0) return Broken("cannot read the catalogue", rc);
+  return Status::Ok();
+}
+
+void DbFile::RegisterMap() {
+  UnregisterMapping(map_slot_);
+  MDB_envinfo info;
+  if (mdb_env_info(env_, &info) == 0 && info.me_mapaddr != nullptr) {
+    map_slot_ = RegisterMapping(info.me_mapaddr, info.me_mapsize, path_);
+  }
+}
+
+Status DbFile::Begin() {
+  int rc = mdb_txn_begin(env_, nullptr, read_only_ ? MDB_RDONLY : 0, &txn_);
+  if (rc != 0) {
+    txn_ = nullptr;
+    broken_ = !read_only_;
+    return Error("cannot begin a transaction", rc);
+  }
+  return Status::Ok();
+}
+
+Status DbFile::Commit() {
+  for (CursorUser* user : cursor_users_) user->SuspendCursor();
+  random_writes_ = 0;
+  append_bytes_ = 0;
+  if (StoreFaults::ShouldFail(StoreFaults::Kind::kCommit)) {
+    mdb_txn_abort(txn_);
+    txn_ = nullptr;
+    broken_ = true;
+    return Error("cannot write the file (injected fault)");
+  }
+  int rc = mdb_txn_commit(txn_);
+  txn_ = nullptr;
+  if (rc != 0) {
+    broken_ = true;
+    return Error("cannot write the file", rc);
+  }
+  LEXI_RETURN_IF_ERROR(GrowMapIfNeeded());
+  return Begin();
+}
+
+Status DbFile::GrowMapIfNeeded() {
+  MDB_envinfo info;
+  MDB_stat stat;
+  if (mdb_env_info(env_, &info) != 0 || mdb_env_stat(env_, &stat) != 0) return Status::Ok();
+  std::size_t used = (info.me_last_pgno + 1) * stat.ms_psize;
+  if (info.me_mapsize >= used + kHeadroom) return Status::Ok();
+  std::size_t size = std::max(info.me_mapsize * 2, used + 2 * kHeadroom);
+  size = (size >> 20) << 20;
+  int rc = mdb_env_set_mapsize(env_, size);
+  if (rc != 0) {
+    broken_ = true;
+    return Error("cannot grow the map", rc);
+  }
+  RegisterMap();
+  return Status::Ok();
+}
+
+Status DbFile::BeforeWrite(std::size_t bytes, bool appended) {
+  if (read_only_) return Error("opened read-only");
+  if (broken_ || txn_ == nullptr) return Error("unusable after an earlier failure");
+  if (StoreFaults::ShouldFail(StoreFaults::Kind::kWrite)) {
+    return Error("cannot write the file (injected fault)");
+  }
+  if (random_writes_ >= kRandomWritesPerCommit || append_bytes_ >= kAppendBytesPerCommit) {
+    LEXI_RETURN_IF_ERROR(Commit());
+  }
+  if (appended) {
+    append_bytes_ += bytes;
+  } else {
+    ++random_writes_;
+  }
+  return Status::Ok();
+}
+
+Status DbFile::Close() {
+  Status status;
+  if (env_ == nullptr) return status;
+  if (txn_ != nullptr) {
+    if (read_only_ || broken_) {
+      mdb_txn_abort(txn_);
+    } else {
+      for (CursorUser* user : cursor_users_) user->SuspendCursor();
+      if (StoreFaults::ShouldFail(StoreFaults::Kind::kCommit)) {
+        mdb_txn_abort(txn_);
+        status = Error("cannot write the file (injected fault)");
+      } else {
+        int rc = mdb_txn_commit(txn_);
+        if (rc != 0) status = Error("cannot write the file", rc);
+      }
+    }
+    txn_ = nullptr;
+  }
+  if (broken_ && status.ok()) status = Error("changes lost after an earlier failure");
+  UnregisterMapping(map_slot_);
+  map_slot_ = -1;
+  mdb_env_close(env_);
+  env_ = nullptr;
+  return status;
+}
+
+DbFile::~DbFile() {
+  if (txn_ != nullptr) mdb_txn_abort(txn_);
+  UnregisterMapping(map_slot_);
+  if (env_ != nullptr) mdb_env_close(env_);
+}
+
+Status DbFile::OpenTable(const std::string& name, const Layout& layout, TableDef** def) {
+  auto found = tables_.find(name);
+  if (found != tables_.end()) {
+    if (LayoutText(found->second->layout) != LayoutText(layout)) {
+      return Error("table " + name + " has another layout");
+    }
+    *def = found->second.get();
+    return Status::Ok();
+  }
+  if (txn_ == nullptr || broken_) return Error("unusable after an earlier failure");
+  if (layout.columns.empty() || name.empty() || name[0] == '_' ||
+      name.find('.') != std::string::npos) {
+    return Error("bad table definition for " + name);
+  }
+  auto table = std::make_unique<TableDef>();
+  table->name = name;
+  table->layout = layout;
+  table->image_size = layout.ImageSize();
+  std::string key = "table:" + name;
+  std::string text = LayoutText(layout);
+  MDB_val k = Val(key), v;
+  int rc = mdb_get(txn_, schema_, &k, &v);
+  if (rc == MDB_NOTFOUND) {
+    if (read_only_) return Error("holds no table " + name);
+    MDB_val nv = Val(text);
+    rc = mdb_put(txn_, schema_, &k, &nv, 0);
+    if (rc != 0) return Broken("cannot create table " + name, rc);
+  } else if (rc != 0) {
+    return Broken("cannot read the catalogue", rc);
+  } else if (std::string(static_cast<char*>(v.mv_data), v.mv_size) != text) {
+    return Error("table " + name + " has another layout");
+  }
+  rc = mdb_dbi_open(txn_, name.c_str(), read_only_ ? 0 : MDB_CREATE, &table->rows);
+  if (rc != 0) return Broken("cannot open table " + name, rc);
+  MDB_cursor* cursor;
+  rc = mdb_cursor_open(txn_, table->rows, &cursor);
+  if (rc != 0) return Broken("cannot read table " + name, rc);
+  MDB_val last_key, last_val;
+  rc = mdb_cursor_get(cursor, &last_key, &last_val, MDB_LAST);
+  mdb_cursor_close(cursor);
+  if (rc == 0) {
+    if (last_key.mv_size != kRowNumberSize) return Error("file is damaged (table " + name + ")");
+    table->next_row = GetRowNumber(static_cast<const char*>(last_key.mv_data)) + 1;
+  } else if (rc != MDB_NOTFOUND) {
+    return Broken("cannot read table " + name, rc);
+  }
+  LEXI_RETURN_IF_ERROR(LoadIndexes(table.get()));
+  *def = table.get();
+  tables_[name] = std::move(table);
+  return Status::Ok();
+}
+
+Status DbFile::LoadIndexes(TableDef* table) {
+  std::string prefix = "index:" + table->name + ".";
+  MDB_cursor* cursor;
+  int rc = mdb_cursor_open(txn_, schema_, &cursor);
+  if (rc != 0) return Broken("cannot read the catalogue", rc);
+  MDB_val k = Val(prefix), v;
+  rc = mdb_cursor_get(cursor, &k, &v, MDB_SET_RANGE);
+  Status status;
+  while (rc == 0) {
+    std::string key(static_cast<char*>(k.mv_data), k.mv_size);
+    if (key.compare(0, prefix.size(), prefix) != 0) break;
+    auto index = std::make_unique<IndexDef>();
+    index->name = key.substr(prefix.size());
+    index->columns = ParseColumns(std::string(static_cast<char*>(v.mv_data), v.mv_size));
+    index->key_size = kRowNumberSize;
+    for (int c : index->columns) {
+      if (c < 0 || c >= static_cast<int>(table->layout.columns.size())) {
+        status = Error("file is damaged (index " + key.substr(6) + ")");
+        break;
+      }
+      index->key_size += KeyColumnSize(table->layout.columns[static_cast<std::size_t>(c)]);
+    }
+    if (!status.ok()) break;
+    std::string db_name = table->name + "." + index->name;
+    int orc = mdb_dbi_open(txn_, db_name.c_str(), read_only_ ? 0 : MDB_CREATE, &index->dbi);
+    if (orc != 0) {
+      status = Broken("cannot open index " + db_name, orc);
+      break;
+    }
+    table->indexes.push_back(std::move(index));
+    rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
+  }
+  mdb_cursor_close(cursor);
+  if (status.ok() && rc != 0 && rc != MDB_NOTFOUND) return Broken("cannot read the catalogue", rc);
+  return status;
+}
+
+Status DbFile::AddIndex(TableDef* table, const std::string& name, const std::vector<int>& columns,
+                        IndexDef** out) {
+  if (read_only_) return Error("opened read-only");
+  if (broken_ || txn_ == nullptr) return Error("unusable after an earlier failure");
+  auto index = std::make_unique<IndexDef>();
+  index->name = name;
+  index->columns = columns;
+  index->key_size = kRowNumberSize;
+  for (int c : columns) {
+    index->key_size += KeyColumnSize(table->layout.columns[static_cast<std::size_t>(c)]);
+  }
+  if (index->key_size > static_cast<std::size_t>(mdb_env_get_maxkeysize(env_))) {
+    return Error("key of index " + name + " is too long");
+  }
+  std::string key = "index:" + table->name + "." + name;
+  std::string text = ColumnsText(columns);
+  MDB_val k = Val(key), v = Val(text);
+  int rc = mdb_put(txn_, schema_, &k, &v, 0);
+  if (rc != 0) return Broken("cannot create index " + name, rc);
+  std::string db_name = table->name + "." + name;
+  rc = mdb_dbi_open(txn_, db_name.c_str(), MDB_CREATE, &index->dbi);
+  if (rc != 0) return Broken("cannot create index " + db_name, rc);
+  *out = index.get();
+  table->indexes.push_back(std::move(index));
+  return Status::Ok();
+}
+
+void DbFile::AddCursorUser(CursorUser* user) { cursor_users_.push_back(user); }
+
+void DbFile::RemoveCursorUser(CursorUser* user) {
+  cursor_users_.erase(std::remove(cursor_users_.begin(), cursor_users_.end(), user),
+                      cursor_users_.end());
+}
+
+}  // namespace lexi

@@ -1,0 +1,115 @@
+// One open database file: its LMDB environment, the one transaction kept open across many
+// operations (a write transaction for work databases, a read transaction for installed ones),
+// the catalogue of its tables and indexes, and the error messages that name the file.
+//
+// The catalogue lives in the sub-database "_Schema": "table:<T>" holds T's layout, and
+// "index:<T>.<I>" the key columns of index I. Table T's rows are in sub-database "<T>" keyed by
+// an 8-byte big-endian row number; index I is sub-database "<T>.<I>", keyed by the key columns'
+// byte form plus the row number, its value the whole row image (scans through an index never
+// visit the rows sub-database).
+//
+// Write transactions are committed on close and whenever enough has been written since the
+// last commit, so neither the dirty-page list nor the map can overflow; after a commit the map
+// is grown when less than kHeadroom is left. A commit ends every cursor of the transaction, so
+// the cursor users registered here are told beforehand and re-find their row afterwards.
+#pragma once
+
+#include <lmdb.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/status.h"
+#include "indexdb/table_store.h"
+
+namespace lexi {
+
+struct IndexDef {
+  std::string name;
+  std::vector<int> columns;  // key columns, as positions in the table's layout
+  MDB_dbi dbi = 0;
+  std::size_t key_size = 0;  // key columns' bytes plus the row number
+};
+
+struct TableDef {
+  std::string name;
+  Layout layout;
+  std::size_t image_size = 0;
+  MDB_dbi rows = 0;
+  uint64_t next_row = 1;
+  std::vector<std::unique_ptr<IndexDef>> indexes;
+  const IndexDef* FindIndex(const std::string& name) const;
+};
+
+// Something holding a cursor in the file's transaction: told before each commit.
+class CursorUser {
+ public:
+  virtual ~CursorUser() = default;
+  // Remember the position and forget the cursor; it is gone after the commit.
+  virtual void SuspendCursor() = 0;
+};
+
+class DbFile {
+ public:
+  static Status Open(const std::string& path, OpenMode mode, std::unique_ptr<DbFile>* out);
+  ~DbFile();  // abandons what was not committed; call Close first to keep it
+  DbFile(const DbFile&) = delete;
+  DbFile& operator=(const DbFile&) = delete;
+
+  // Commits (read-write) and closes the environment.
+  Status Close();
+
+  // The table's definition, created (read-write) when missing. Fails when the file holds the
+  // table with another layout, or (read-only) not at all.
+  Status OpenTable(const std::string& name, const Layout& layout, TableDef** def);
+  // Records a new, empty index of `table` and creates its sub-database.
+  Status AddIndex(TableDef* table, const std::string& name, const std::vector<int>& columns,
+                  IndexDef** index);
+
+  // Call before each row write of `bytes` key and value bytes: fails when the file is not
+  // writable or broken, or a fault is injected; commits first when due.
+  Status BeforeWrite(std::size_t bytes, bool appended);
+  // A failed LMDB call inside the write transaction leaves it unusable: the file is broken
+  // from then on. Returns the error for `rc`.
+  Status Broken(const std::string& what, int rc);
+  // The error for `rc` without breaking the file.
+  Status Error(const std::string& what, int rc) const;
+  Status Error(const std::string& what) const;
+
+  MDB_txn* txn() const { return txn_; }
+  bool read_only() const { return read_only_; }
+  const std::string& path() const { return path_; }
+
+  void AddCursorUser(CursorUser* user);
+  void RemoveCursorUser(CursorUser* user);
+
+  static constexpr std::size_t kHeadroom = std::size_t{1} << 30;
+  static constexpr std::size_t kRandomWritesPerCommit = 20000;
+  static constexpr std::size_t kAppendBytesPerCommit = std::size_t{64} << 20;
+
+ private:
+  DbFile() = default;
+  Status OpenEnvironment(OpenMode mode);
+  Status Begin();
+  Status Commit();   // commits and begins the next transaction
+  Status GrowMapIfNeeded();
+  void RegisterMap();
+  Status LoadIndexes(TableDef* table);
+
+  std::string path_;
+  bool read_only_ = false;
+  bool broken_ = false;
+  MDB_env* env_ = nullptr;
+  MDB_txn* txn_ = nullptr;
+  MDB_dbi schema_ = 0;
+  int map_slot_ = -1;
+  std::size_t random_writes_ = 0;
+  std::size_t append_bytes_ = 0;
+  std::map<std::string, std::unique_ptr<TableDef>> tables_;
+  std::vector<CursorUser*> cursor_users_;
+};
+
+}  // namespace lexi

@@ -1,0 +1,114 @@
+// SIGSEGV/SIGBUS handling for mapped databases (see fault_guard.h). The registry is a fixed
+// array of atomics so the handler reads it without locks or allocation.
+#include "indexdb/fault_guard.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+namespace lexi {
+
+// Defined by the process services when they are linked in: restores the terminal and removes
+// private temporary files. Weak, so the store also works in programs without them.
+void RunSignalCleanups() __attribute__((weak));
+
+namespace {
+
+constexpr int kSlots = 32;
+constexpr std::size_t kPathMax = 1024;
+
+struct Slot {
+  std::atomic<uintptr_t> start{0};
+  std::atomic<uintptr_t> end{0};
+  char path[kPathMax];
+};
+
+Slot slots[kSlots];
+std::mutex registry_mutex;
+bool installed = false;
+struct sigaction previous_segv;
+struct sigaction previous_bus;
+
+void WriteAll(const char* text) {
+  std::size_t n = std::strlen(text);
+  while (n > 0) {
+    ssize_t w = write(STDERR_FILENO, text, n);
+    if (w <= 0) return;
+    text += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+void OnFault(int sig, siginfo_t* info, void* context) {
+  uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (Slot& slot : slots) {
+    uintptr_t start = slot.start.load(std::memory_order_acquire);
+    uintptr_t end = slot.end.load(std::memory_order_acquire);
+    if (start != 0 && address >= start && address < end) EndForDamagedFile(slot.path);
+  }
+  // Not ours: hand the fault to whoever handled it before, or let it take its default course
+  // when the faulting instruction runs again.
+  const struct sigaction& prev = sig == SIGBUS ? previous_bus : previous_segv;
+  if ((prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction != nullptr) {
+    prev.sa_sigaction(sig, info, context);
+    return;
+  }
+  if (prev.sa_handler != SIG_DFL && prev.sa_handler != SIG_IGN && prev.sa_handler != nullptr) {
+    prev.sa_handler(sig);
+    return;
+  }
+  signal(sig, SIG_DFL);
+}
+
+void Install() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_sigaction = OnFault;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &previous_segv);
+  sigaction(SIGBUS, &action, &previous_bus);
+}
+
+}  // namespace
+
+[[noreturn]] void EndForDamagedFile(const char* path) {
+  WriteAll("\r\nDatabase ");
+  WriteAll(path);
+  WriteAll(" : file is damaged\r\n");
+  if (RunSignalCleanups != nullptr) RunSignalCleanups();
+  _exit(1);
+}
+
+int RegisterMapping(const void* start, std::size_t size, const std::string& path) {
+  std::lock_guard<std::mutex> lock(registry_mutex);
+  if (!installed) {
+    Install();
+    installed = true;
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& slot = slots[i];
+    if (slot.start.load() != 0) continue;
+    std::size_t n = path.size() < kPathMax - 1 ? path.size() : kPathMax - 1;
+    std::memcpy(slot.path, path.data(), n);
+    slot.path[n] = '\0';
+    uintptr_t begin = reinterpret_cast<uintptr_t>(start);
+    slot.end.store(begin + size, std::memory_order_release);
+    slot.start.store(begin, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void UnregisterMapping(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  std::lock_guard<std::mutex> lock(registry_mutex);
+  slots[slot].start.store(0, std::memory_order_release);
+  slots[slot].end.store(0, std::memory_order_release);
+}
+
+}  // namespace lexi

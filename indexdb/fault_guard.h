@@ -1,0 +1,22 @@
+// Turns a memory fault inside a mapped database into an orderly end. A damaged file can make a
+// read of its mapping fault (SIGSEGV, or SIGBUS past the end of a shrunken file); when the fault
+// address lies in a registered mapping, the handler writes "Database <path> : file is damaged",
+// runs the process's signal cleanups (terminal, temporary files) and exits with code 1. Any
+// other fault is passed on to the handler that was there before (or the default action).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace lexi {
+
+// Registers [start, start + size) as the mapping of database `path`; installs the handlers on
+// first use. Returns a slot number for Unregister, or -1 when the registry is full.
+int RegisterMapping(const void* start, std::size_t size, const std::string& path);
+void UnregisterMapping(int slot);
+
+// Writes the damaged-file message for `path` and ends the process with code 1, using only
+// async-signal-safe calls. Also used when LMDB reports a failed internal consistency check.
+[[noreturn]] void EndForDamagedFile(const char* path);
+
+}  // namespace lexi

@@ -1,0 +1,251 @@
+// Index bulk load (see index_builder.h).
+#include "indexdb/index_builder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <queue>
+#include <vector>
+
+#include "indexdb/key_codec.h"
+
+namespace lexi {
+namespace {
+
+// The first 16 key bytes as two big-endian words decide almost every comparison without
+// touching the record; the index keys of the system's tables fit in them whole.
+struct SortEntry {
+  uint64_t p0;
+  uint64_t p1;
+  uint32_t record;
+};
+
+uint64_t LoadBigEndian(const unsigned char* p, std::size_t n) {
+  uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? p[i] : 0);
+  return v;
+}
+
+// Gathers records (key, then row image) of fixed size.
+class RecordBuffer {
+ public:
+  RecordBuffer(const TableDef& table, const IndexDef& index)
+      : table_(table), index_(index), record_size_(index.key_size + table.image_size) {}
+  std::size_t record_size() const { return record_size_; }
+  std::size_t count() const { return data_.size() / record_size_; }
+  void Clear() { data_.clear(); }
+  void Reserve(std::size_t records) { data_.reserve(records * record_size_); }
+
+  void Add(uint64_t row, const char* image) {
+    key_.clear();
+    for (int c : index_.columns) {
+      std::size_t col = static_cast<std::size_t>(c);
+      AppendKeyColumn(table_.layout.columns[col], image + table_.layout.Offset(col), &key_);
+    }
+    AppendRowNumber(row, &key_);
+    data_.insert(data_.end(), key_.begin(), key_.end());
+    data_.insert(data_.end(), image, image + table_.image_size);
+  }
+  const char* Record(std::size_t i) const { return data_.data() + i * record_size_; }
+
+  // Record numbers in key order.
+  std::vector<SortEntry> Sorted() const {
+    std::size_t n = count(), k = index_.key_size;
+    std::vector<SortEntry> entries(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto p = reinterpret_cast<const unsigned char*>(Record(i));
+      entries[i] = {LoadBigEndian(p, k), k > 8 ? LoadBigEndian(p + 8, k - 8) : 0,
+                    static_cast<uint32_t>(i)};
+    }
+    std::sort(entries.begin(), entries.end(), [this, k](const SortEntry& a, const SortEntry& b) {
+      if (a.p0 != b.p0) return a.p0 < b.p0;
+      if (a.p1 != b.p1) return a.p1 < b.p1;
+      if (k <= 16) return false;
+      return std::memcmp(Record(a.record) + 16, Record(b.record) + 16, k - 16) < 0;
+    });
+    return entries;
+  }
+
+ private:
+  const TableDef& table_;
+  const IndexDef& index_;
+  std::size_t record_size_;
+  std::vector<char> data_;
+  std::string key_;
+};
+
+// Appends records in key order to the index, keeping its cursor across commits.
+class Appender : public CursorUser {
+ public:
+  Appender(DbFile* file, const IndexDef& index) : file_(file), index_(index) {
+    file_->AddCursorUser(this);
+  }
+  ~Appender() override {
+    if (cursor_ != nullptr) mdb_cursor_close(cursor_);
+    file_->RemoveCursorUser(this);
+  }
+  void SuspendCursor() override {
+    if (cursor_ != nullptr) mdb_cursor_close(cursor_);
+    cursor_ = nullptr;
+  }
+  Status Append(const char* record, std::size_t record_size) {
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(record_size, true));
+    if (cursor_ == nullptr) {
+      int rc = mdb_cursor_open(file_->txn(), index_.dbi, &cursor_);
+      if (rc != 0) {
+        cursor_ = nullptr;
+        return file_->Broken("cannot build index " + index_.name, rc);
+      }
+    }
+    MDB_val key{index_.key_size, const_cast<char*>(record)};
+    MDB_val value{record_size - index_.key_size, const_cast<char*>(record + index_.key_size)};
+    int rc = mdb_cursor_put(cursor_, &key, &value, MDB_APPEND);
+    if (rc != 0) return file_->Broken("cannot build index " + index_.name, rc);
+    return Status::Ok();
+  }
+
+ private:
+  DbFile* file_;
+  const IndexDef& index_;
+  MDB_cursor* cursor_ = nullptr;
+};
+
+// One sorted run in an unlinked temporary file, read back in chunks.
+class RunFile {
+ public:
+  explicit RunFile(std::size_t record_size) : record_size_(record_size) {}
+  ~RunFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RunFile(const RunFile&) = delete;
+  RunFile& operator=(const RunFile&) = delete;
+
+  bool Create() {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/lexisortXXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    fd_ = mkstemp(buffer.data());
+    if (fd_ < 0) return false;
+    unlink(buffer.data());
+    return true;
+  }
+  bool Write(const char* data, std::size_t size) {
+    while (size > 0) {
+      ssize_t n = write(fd_, data, size);
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  bool Rewind() { return lseek(fd_, 0, SEEK_SET) == 0 && Refill(); }
+  // The current record, or nullptr at the end.
+  const char* Current() const { return pos_ < chunk_.size() ? chunk_.data() + pos_ : nullptr; }
+  bool Advance() {
+    pos_ += record_size_;
+    return pos_ < chunk_.size() || Refill();
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool Refill() {
+    chunk_.resize(record_size_ * std::max<std::size_t>(1, (1u << 20) / record_size_));
+    std::size_t got = 0;
+    while (got < chunk_.size()) {
+      ssize_t n = read(fd_, chunk_.data() + got, chunk_.size() - got);
+      if (n < 0) failed_ = true;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    chunk_.resize(got - got % record_size_);
+    pos_ = 0;
+    return !chunk_.empty();
+  }
+  std::size_t record_size_;
+  int fd_ = -1;
+  std::vector<char> chunk_;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+Status MergeRuns(std::vector<std::unique_ptr<RunFile>>& runs, std::size_t key_size,
+                 std::size_t record_size, Appender* appender, DbFile* file) {
+  auto greater = [&runs, key_size](std::size_t a, std::size_t b) {
+    return std::memcmp(runs[a]->Current(), runs[b]->Current(), key_size) > 0;
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(greater)> heap(greater);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (!runs[i]->Rewind()) return file->Error("cannot read back a sort run");
+    heap.push(i);
+  }
+  while (!heap.empty()) {
+    std::size_t i = heap.top();
+    heap.pop();
+    LEXI_RETURN_IF_ERROR(appender->Append(runs[i]->Current(), record_size));
+    if (runs[i]->Advance()) heap.push(i);
+    if (runs[i]->failed()) return file->Error("cannot read back a sort run");
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, std::size_t budget) {
+  RecordBuffer buffer(table, index);
+  std::size_t per_run =
+      std::max<std::size_t>(1, budget / (buffer.record_size() + sizeof(SortEntry)));
+  MDB_stat stat;
+  int rc = mdb_stat(file->txn(), table.rows, &stat);
+  if (rc != 0) return file->Broken("cannot read table " + table.name, rc);
+  buffer.Reserve(std::min<std::size_t>(per_run, stat.ms_entries));
+
+  std::vector<std::unique_ptr<RunFile>> runs;
+  auto spill = [&]() -> Status {
+    auto run = std::make_unique<RunFile>(buffer.record_size());
+    if (!run->Create()) return file->Error("cannot create a sort file in the temporary directory");
+    for (const SortEntry& e : buffer.Sorted()) {
+      if (!run->Write(buffer.Record(e.record), buffer.record_size())) {
+        return file->Error("cannot write a sort file (disk full?)");
+      }
+    }
+    runs.push_back(std::move(run));
+    buffer.Clear();
+    return Status::Ok();
+  };
+
+  MDB_cursor* cursor;
+  rc = mdb_cursor_open(file->txn(), table.rows, &cursor);
+  if (rc != 0) return file->Broken("cannot read table " + table.name, rc);
+  MDB_val key, value;
+  Status status;
+  for (rc = mdb_cursor_get(cursor, &key, &value, MDB_FIRST); rc == 0 && status.ok();
+       rc = mdb_cursor_get(cursor, &key, &value, MDB_NEXT)) {
+    if (key.mv_size != kRowNumberSize || value.mv_size != table.image_size) {
+      status = file->Error("file is damaged (table " + table.name + ")");
+      break;
+    }
+    buffer.Add(GetRowNumber(static_cast<const char*>(key.mv_data)),
+               static_cast<const char*>(value.mv_data));
+    if (buffer.count() >= per_run) status = spill();
+  }
+  mdb_cursor_close(cursor);
+  LEXI_RETURN_IF_ERROR(status);
+  if (rc != MDB_NOTFOUND) return file->Broken("cannot read table " + table.name, rc);
+
+  Appender appender(file, index);
+  if (runs.empty()) {
+    for (const SortEntry& e : buffer.Sorted()) {
+      LEXI_RETURN_IF_ERROR(appender.Append(buffer.Record(e.record), buffer.record_size()));
+    }
+    return Status::Ok();
+  }
+  if (buffer.count() > 0) LEXI_RETURN_IF_ERROR(spill());
+  return MergeRuns(runs, index.key_size, buffer.record_size(), &appender, file);
+}
+
+}  // namespace lexi

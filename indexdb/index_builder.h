@@ -1,0 +1,20 @@
+// Sorted bulk load of a new index over the rows already in a table: the keys (with the row
+// images that the index carries as values) are gathered, sorted in memory and appended in order,
+// which fills every B-tree page once. When they exceed the memory budget they are sorted in runs
+// written to unlinked temporary files and merged from there.
+#pragma once
+
+#include <cstddef>
+
+#include "common/status.h"
+#include "indexdb/db_file.h"
+
+namespace lexi {
+
+inline constexpr std::size_t kDefaultIndexBuildBudget = std::size_t{512} << 20;
+
+// Fills `index` (REQUIRES: empty) from `table`'s rows. `budget` bounds the bytes of keys, row
+// images and sort entries held in memory at once.
+Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, std::size_t budget);
+
+}  // namespace lexi

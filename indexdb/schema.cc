@@ -1,0 +1,204 @@
+// FileInfo and WordRec: layouts, index keys, row images, file family and listing line.
+#include "indexdb/schema.h"
+
+#include <cstring>
+
+namespace lexi {
+namespace {
+
+Column Int16(const char* name) { return Column{name, ColumnType::kInt16, 0}; }
+Column Int32(const char* name) { return Column{name, ColumnType::kInt32, 0}; }
+Column Text(const char* name, int width) { return Column{name, ColumnType::kText, width}; }
+
+// Sequential packing of a row image, integers in host byte order.
+class Writer {
+ public:
+  explicit Writer(char* out) : out_(out) {}
+  template <typename T>
+  void Int(T v) {
+    std::memcpy(out_, &v, sizeof v);
+    out_ += sizeof v;
+  }
+  template <std::size_t N>
+  void Text(const FixedText<N>& t) {
+    std::memcpy(out_, t.bytes.data(), N);
+    out_ += N;
+  }
+
+ private:
+  char* out_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const char* in) : in_(in) {}
+  template <typename T>
+  void Int(T* v) {
+    std::memcpy(v, in_, sizeof *v);
+    in_ += sizeof *v;
+  }
+  template <std::size_t N>
+  void Text(FixedText<N>* t) {
+    std::memcpy(t->bytes.data(), in_, N);
+    in_ += N;
+  }
+
+ private:
+  const char* in_;
+};
+
+std::string RightStrip(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+const Layout& FileInfoLayout() {
+  static const Layout layout{{Int32("DocNum"), Text("DirArea", 8), Text("DirName", 67),
+                              Text("FileName", 12), Text("Date", 8), Text("Time", 5),
+                              Int16("SplitItem"), Text("SplitDelim", 12), Int32("SplitLine1"),
+                              Int32("SplitLine2"), Int32("Size"), Int32("WordCt"),
+                              Text("FileDesc", 200), Int16("Processed")}};
+  return layout;
+}
+
+const Layout& WordRecLayout() {
+  static const Layout layout{
+      {Text("Word", 10), Int16("WordCt"), Int32("DocNum"), Int16("SplitItem")}};
+  return layout;
+}
+
+const std::vector<std::string>& FileInfoByDocKey() {
+  static const std::vector<std::string> key{"DocNum", "SplitItem"};
+  return key;
+}
+const std::vector<std::string>& FileInfoByNameKey() {
+  static const std::vector<std::string> key{"FileName", "DirName", "DirArea"};
+  return key;
+}
+const std::vector<std::string>& WordRecByWordKey() {
+  static const std::vector<std::string> key{"Word", "DocNum", "SplitItem"};
+  return key;
+}
+const std::vector<std::string>& WordRecByDocKey() {
+  static const std::vector<std::string> key{"DocNum", "SplitItem"};
+  return key;
+}
+
+void EncodeRow(const FileInfoRow& row, char* image) {
+  Writer w(image);
+  w.Int(row.DocNum);
+  w.Text(row.DirArea);
+  w.Text(row.DirName);
+  w.Text(row.FileName);
+  w.Text(row.Date);
+  w.Text(row.Time);
+  w.Int(row.SplitItem);
+  w.Text(row.SplitDelim);
+  w.Int(row.SplitLine1);
+  w.Int(row.SplitLine2);
+  w.Int(row.Size);
+  w.Int(row.WordCt);
+  w.Text(row.FileDesc);
+  w.Int(row.Processed);
+}
+
+void DecodeRow(const char* image, FileInfoRow* row) {
+  Reader r(image);
+  r.Int(&row->DocNum);
+  r.Text(&row->DirArea);
+  r.Text(&row->DirName);
+  r.Text(&row->FileName);
+  r.Text(&row->Date);
+  r.Text(&row->Time);
+  r.Int(&row->SplitItem);
+  r.Text(&row->SplitDelim);
+  r.Int(&row->SplitLine1);
+  r.Int(&row->SplitLine2);
+  r.Int(&row->Size);
+  r.Int(&row->WordCt);
+  r.Text(&row->FileDesc);
+  r.Int(&row->Processed);
+}
+
+void EncodeRow(const WordRecRow& row, char* image) {
+  Writer w(image);
+  w.Text(row.Word);
+  w.Int(row.WordCt);
+  w.Int(row.DocNum);
+  w.Int(row.SplitItem);
+}
+
+void DecodeRow(const char* image, WordRecRow* row) {
+  Reader r(image);
+  r.Text(&row->Word);
+  r.Int(&row->WordCt);
+  r.Int(&row->DocNum);
+  r.Int(&row->SplitItem);
+}
+
+Status ReadRow(TableStore& store, int handle, FileInfoRow* row) {
+  char image[kFileInfoImageSize];
+  LEXI_RETURN_IF_ERROR(store.ReadRow(handle, image));
+  DecodeRow(image, row);
+  return Status::Ok();
+}
+
+Status ReadRow(TableStore& store, int handle, WordRecRow* row) {
+  char image[kWordRecImageSize];
+  LEXI_RETURN_IF_ERROR(store.ReadRow(handle, image));
+  DecodeRow(image, row);
+  return Status::Ok();
+}
+
+Status InsertRow(TableStore& store, int handle, const FileInfoRow& row) {
+  char image[kFileInfoImageSize];
+  EncodeRow(row, image);
+  return store.InsertRow(handle, image);
+}
+
+Status InsertRow(TableStore& store, int handle, const WordRecRow& row) {
+  char image[kWordRecImageSize];
+  EncodeRow(row, image);
+  return store.InsertRow(handle, image);
+}
+
+Status UpdateRow(TableStore& store, int handle, const FileInfoRow& row) {
+  char image[kFileInfoImageSize];
+  EncodeRow(row, image);
+  return store.UpdateRow(handle, image);
+}
+
+Status UpdateRow(TableStore& store, int handle, const WordRecRow& row) {
+  char image[kWordRecImageSize];
+  EncodeRow(row, image);
+  return store.UpdateRow(handle, image);
+}
+
+std::string InstalledName(std::string_view core) { return std::string(core) + ".ISA"; }
+std::string WorkName(std::string_view core) { return std::string(core) + ".ISF"; }
+std::string ScratchName(std::string_view core) { return std::string(core) + ".IS2"; }
+std::string ListingName(std::string_view core) { return std::string(core) + ".PRN"; }
+std::string ControlName(std::string_view core) { return std::string(core) + ".CTL"; }
+
+std::string ListingLine(const FileInfoRow& row) {
+  std::string line;
+  line += std::to_string(row.DocNum) + ",";
+  line += Quoted(RightStrip(row.DirName.Get() + row.FileName.Get())) + ",";
+  line += Quoted(std::string(row.Date.Raw())) + ",";
+  line += Quoted(std::string(row.Time.Raw())) + ",";
+  line += std::to_string(row.Size) + ",";
+  line += std::to_string(row.WordCt) + ",";
+  line += Quoted(row.DirArea.Get()) + ",";
+  line += std::to_string(row.SplitItem) + ",";
+  line += std::to_string(row.SplitLine1) + ",";
+  line += std::to_string(row.SplitLine2) + ",";
+  line += Quoted(row.FileDesc.Get());
+  line += "\r\n";
+  return line;
+}
+
+}  // namespace lexi

@@ -1,0 +1,523 @@
+// The table store's operations over DbFile (see table_store.h and db_file.h). Each handle is one
+// open table with its current index and a cursor in the file's transaction; the position is
+// one of: on a row, past the end, before the start, empty table, or just after a removed row
+// (the removed row's key is kept so MoveNext and MovePrevious find its neighbours).
+#include "indexdb/table_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <map>
+
+#include "indexdb/db_file.h"
+#include "indexdb/index_builder.h"
+#include "indexdb/key_codec.h"
+#include "indexdb/store_faults.h"
+
+namespace lexi {
+namespace {
+
+std::size_t index_build_budget = kDefaultIndexBuildBudget;
+
+enum class Pos { kRow, kEnd, kBeginning, kEmpty, kRemoved };
+
+MDB_val Val(const std::string& s) { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
+
+std::string KeyOf(const TableDef& table, const IndexDef& index, const char* image, uint64_t row) {
+  std::string key;
+  key.reserve(index.key_size);
+  for (int c : index.columns) {
+    std::size_t col = static_cast<std::size_t>(c);
+    AppendKeyColumn(table.layout.columns[col], image + table.layout.Offset(col), &key);
+  }
+  AppendRowNumber(row, &key);
+  return key;
+}
+
+class Handle : public CursorUser {
+ public:
+  Handle(DbFile* file, TableDef* table) : file_(file), table_(table) {
+    file_->AddCursorUser(this);
+  }
+  ~Handle() override {
+    SuspendCursor();
+    file_->RemoveCursorUser(this);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  DbFile* file() const { return file_; }
+  TableDef* table() const { return table_; }
+  Pos pos() const { return pos_; }
+
+  void SuspendCursor() override {
+    if (cursor_ != nullptr) {
+      MDB_val k, v;
+      if (pos_ == Pos::kRow) {
+        if (mdb_cursor_get(cursor_, &k, &v, MDB_GET_CURRENT) == 0) {
+          saved_.assign(static_cast<char*>(k.mv_data), k.mv_size);
+          resume_ = true;
+        } else {
+          pos_ = Pos::kEnd;
+        }
+      }
+      mdb_cursor_close(cursor_);
+      cursor_ = nullptr;
+    }
+    if (append_ != nullptr) mdb_cursor_close(append_);
+    append_ = nullptr;
+  }
+
+  Status SetIndex(const std::string& name) {
+    const IndexDef* index = nullptr;
+    if (!name.empty()) {
+      index = table_->FindIndex(name);
+      if (index == nullptr) return file_->Error("table " + table_->name + " has no index " + name);
+    }
+    SuspendCursor();
+    resume_ = false;
+    index_ = index;
+    pos_ = Pos::kEnd;
+    return Status::Ok();
+  }
+
+  Status Move(MDB_cursor_op op) {
+    LEXI_RETURN_IF_ERROR(EnsureCursor());
+    MDB_val k, v;
+    switch (op) {
+      case MDB_FIRST:
+      case MDB_LAST:
+        return Settle(mdb_cursor_get(cursor_, &k, &v, op), Pos::kEmpty);
+      case MDB_NEXT:
+        if (pos_ == Pos::kEnd) return Status::Ok();
+        if (pos_ == Pos::kBeginning || pos_ == Pos::kEmpty) return Move(MDB_FIRST);
+        if (pos_ == Pos::kRemoved) return SeekKey(saved_, MDB_SET_RANGE, Pos::kEnd);
+        return Settle(mdb_cursor_get(cursor_, &k, &v, MDB_NEXT), Pos::kEnd);
+      case MDB_PREV:
+        if (pos_ == Pos::kBeginning) return Status::Ok();
+        if (pos_ == Pos::kEnd || pos_ == Pos::kEmpty) return Move(MDB_LAST);
+        if (pos_ == Pos::kRemoved) {
+          LEXI_RETURN_IF_ERROR(SeekKey(saved_, MDB_SET_RANGE, Pos::kEnd));
+          if (pos_ == Pos::kEnd) return Move(MDB_LAST);
+        }
+        return Settle(mdb_cursor_get(cursor_, &k, &v, MDB_PREV), Pos::kBeginning);
+      default:
+        return file_->Error("unsupported move");
+    }
+  }
+
+  Status Seek(const std::vector<KeyValue>& values, bool equal) {
+    if (index_ == nullptr) return file_->Error("seek in table " + table_->name + " without an index");
+    if (values.empty() || values.size() > index_->columns.size()) {
+      return file_->Error("seek in " + table_->name + "." + index_->name + " with " +
+                          std::to_string(values.size()) + " values");
+    }
+    std::string prefix;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const Column& column =
+          table_->layout.columns[static_cast<std::size_t>(index_->columns[i])];
+      Status status = AppendKeyValue(column, values[i], &prefix);
+      if (!status.ok()) return file_->Error("seek in " + index_->name + ": " + status.message());
+    }
+    LEXI_RETURN_IF_ERROR(EnsureCursor());
+    LEXI_RETURN_IF_ERROR(SeekKey(prefix, MDB_SET_RANGE, Pos::kEnd));
+    if (equal && pos_ == Pos::kRow) {
+      MDB_val k, v;
+      int rc = mdb_cursor_get(cursor_, &k, &v, MDB_GET_CURRENT);
+      if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
+      if (k.mv_size < prefix.size() || std::memcmp(k.mv_data, prefix.data(), prefix.size()) != 0) {
+        pos_ = Pos::kEnd;
+      }
+    }
+    return Status::Ok();
+  }
+
+  // The current row's order key and image.
+  Status Current(MDB_val* key, MDB_val* image) {
+    if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
+    LEXI_RETURN_IF_ERROR(EnsureCursor());
+    int rc = mdb_cursor_get(cursor_, key, image, MDB_GET_CURRENT);
+    if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
+    std::size_t key_size = index_ != nullptr ? index_->key_size : kRowNumberSize;
+    if (key->mv_size != key_size || image->mv_size != table_->image_size) {
+      return file_->Error("file is damaged (table " + table_->name + ")");
+    }
+    return Status::Ok();
+  }
+
+  Status Read(char* image) {
+    MDB_val k, v;
+    LEXI_RETURN_IF_ERROR(Current(&k, &v));
+    std::memcpy(image, v.mv_data, table_->image_size);
+    return Status::Ok();
+  }
+
+  Status Insert(const char* image) {
+    const std::size_t size = table_->image_size;
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(
+        (kRowNumberSize + size) * (1 + table_->indexes.size()), table_->indexes.empty()));
+    if (append_ == nullptr) {
+      int rc = mdb_cursor_open(file_->txn(), table_->rows, &append_);
+      if (rc != 0) {
+        append_ = nullptr;
+        return file_->Broken("cannot write table " + table_->name, rc);
+      }
+    }
+    uint64_t row = table_->next_row;
+    char row_key[kRowNumberSize];
+    PutRowNumber(row, row_key);
+    MDB_val k{kRowNumberSize, row_key}, v{size, const_cast<char*>(image)};
+    int rc = mdb_cursor_put(append_, &k, &v, MDB_APPEND);
+    if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
+    ++table_->next_row;
+    for (const auto& index : table_->indexes) {
+      std::string key = KeyOf(*table_, *index, image, row);
+      MDB_val ik = Val(key);
+      MDB_val iv{size, const_cast<char*>(image)};
+      rc = mdb_put(file_->txn(), index->dbi, &ik, &iv, 0);
+      if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+    }
+    return Status::Ok();
+  }
+
+  Status Update(const char* image) {
+    if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false));
+    MDB_val k, v;
+    LEXI_RETURN_IF_ERROR(Current(&k, &v));
+    std::string old_image(static_cast<char*>(v.mv_data), v.mv_size);
+    uint64_t row = GetRowNumber(static_cast<char*>(k.mv_data) + k.mv_size - kRowNumberSize);
+    std::string new_order_key;
+    for (const auto& index : table_->indexes) {
+      std::string old_key = KeyOf(*table_, *index, old_image.data(), row);
+      std::string new_key = KeyOf(*table_, *index, image, row);
+      if (old_key != new_key) {
+        MDB_val ok = Val(old_key);
+        int rc = mdb_del(file_->txn(), index->dbi, &ok, nullptr);
+        if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+      }
+      MDB_val nk = Val(new_key), nv{table_->image_size, const_cast<char*>(image)};
+      int rc = mdb_put(file_->txn(), index->dbi, &nk, &nv, 0);
+      if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+      if (index.get() == index_) new_order_key = new_key;
+    }
+    char row_key[kRowNumberSize];
+    PutRowNumber(row, row_key);
+    MDB_val rk{kRowNumberSize, row_key}, rv{table_->image_size, const_cast<char*>(image)};
+    int rc = mdb_put(file_->txn(), table_->rows, &rk, &rv, 0);
+    if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
+    if (index_ == nullptr) new_order_key.assign(row_key, kRowNumberSize);
+    // The updated row stays current, wherever its new key put it.
+    return SeekKey(new_order_key, MDB_SET_KEY, Pos::kEnd);
+  }
+
+  Status Delete() {
+    if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false));
+    MDB_val k, v;
+    LEXI_RETURN_IF_ERROR(Current(&k, &v));
+    std::string order_key(static_cast<char*>(k.mv_data), k.mv_size);
+    std::string image(static_cast<char*>(v.mv_data), v.mv_size);
+    uint64_t row = GetRowNumber(order_key.data() + order_key.size() - kRowNumberSize);
+    for (const auto& index : table_->indexes) {
+      std::string key = KeyOf(*table_, *index, image.data(), row);
+      MDB_val ik = Val(key);
+      int rc = mdb_del(file_->txn(), index->dbi, &ik, nullptr);
+      if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+    }
+    char row_key[kRowNumberSize];
+    PutRowNumber(row, row_key);
+    MDB_val rk{kRowNumberSize, row_key};
+    int rc = mdb_del(file_->txn(), table_->rows, &rk, nullptr);
+    if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
+    saved_ = order_key;
+    pos_ = Pos::kRemoved;
+    return Status::Ok();
+  }
+
+ private:
+  MDB_dbi OrderDbi() const { return index_ != nullptr ? index_->dbi : table_->rows; }
+
+  Status EnsureCursor() {
+    if (cursor_ != nullptr) return Status::Ok();
+    if (file_->txn() == nullptr) return file_->Error("unusable after an earlier failure");
+    int rc = mdb_cursor_open(file_->txn(), OrderDbi(), &cursor_);
+    if (rc != 0) {
+      cursor_ = nullptr;
+      return file_->Broken("cannot read table " + table_->name, rc);
+    }
+    if (resume_) {
+      resume_ = false;
+      if (pos_ == Pos::kRow) {
+        std::string key = saved_;
+        return SeekKey(key, MDB_SET_KEY, Pos::kEnd);
+      }
+    }
+    return Status::Ok();
+  }
+
+  Status SeekKey(const std::string& key, MDB_cursor_op op, Pos not_found) {
+    MDB_val k = Val(key), v;
+    return Settle(mdb_cursor_get(cursor_, &k, &v, op), not_found);
+  }
+
+  Status Settle(int rc, Pos not_found) {
+    if (rc == 0) {
+      pos_ = Pos::kRow;
+      return Status::Ok();
+    }
+    pos_ = not_found;
+    if (rc == MDB_NOTFOUND) return Status::Ok();
+    return file_->Broken("cannot read table " + table_->name, rc);
+  }
+
+  DbFile* file_;
+  TableDef* table_;
+  const IndexDef* index_ = nullptr;
+  MDB_cursor* cursor_ = nullptr;
+  MDB_cursor* append_ = nullptr;
+  Pos pos_ = Pos::kEnd;
+  std::string saved_;
+  bool resume_ = false;
+};
+
+Status PlainError(const std::string& path, const std::string& what) {
+  return Status::Error("File " + path + " : " + what + " (" + std::strerror(errno) + ")");
+}
+
+}  // namespace
+
+struct TableStore::Impl {
+  std::map<std::string, std::unique_ptr<DbFile>> files;
+  std::map<int, std::unique_ptr<Handle>> handles;
+  int next_handle = 1;
+
+  Handle* Get(int handle) const {
+    auto it = handles.find(handle);
+    return it == handles.end() ? nullptr : it->second.get();
+  }
+
+  Status CloseHandle(int handle) {
+    auto it = handles.find(handle);
+    if (it == handles.end()) return Status::Error("Table store: no open table " + std::to_string(handle));
+    DbFile* file = it->second->file();
+    handles.erase(it);
+    for (const auto& [number, other] : handles) {
+      if (other->file() == file) return Status::Ok();
+    }
+    Status status = file->Close();
+    files.erase(file->path());
+    return status;
+  }
+};
+
+#define LEXI_HANDLE(var, handle)                                                        \
+  Handle* var = impl_->Get(handle);                                                     \
+  if (var == nullptr) {                                                                 \
+    return Status::Error("Table store: no open table " + std::to_string(handle));       \
+  }
+
+TableStore::TableStore() : impl_(std::make_unique<Impl>()) {}
+
+TableStore::~TableStore() { (void)CloseAll(); }
+
+void TableStore::SetIndexBuildBudget(std::size_t bytes) {
+  index_build_budget = bytes > 0 ? bytes : kDefaultIndexBuildBudget;
+}
+
+Status TableStore::OpenTable(const std::string& path, const std::string& table, const Layout& layout,
+                             int* handle, OpenMode mode) {
+  auto it = impl_->files.find(path);
+  if (it == impl_->files.end()) {
+    std::unique_ptr<DbFile> file;
+    LEXI_RETURN_IF_ERROR(DbFile::Open(path, mode, &file));
+    it = impl_->files.emplace(path, std::move(file)).first;
+  } else if (it->second->read_only() && mode == OpenMode::kReadWrite) {
+    return it->second->Error("already open read-only");
+  }
+  DbFile* file = it->second.get();
+  TableDef* def = nullptr;
+  Status status = file->OpenTable(table, layout, &def);
+  if (!status.ok()) {
+    bool in_use = false;
+    for (const auto& [number, h] : impl_->handles) in_use = in_use || h->file() == file;
+    if (!in_use) {
+      (void)file->Close();
+      impl_->files.erase(it);
+    }
+    return status;
+  }
+  int number = impl_->next_handle++;
+  impl_->handles[number] = std::make_unique<Handle>(file, def);
+  *handle = number;
+  return Status::Ok();
+}
+
+Status TableStore::CreateIndex(int handle, const std::string& name, bool /*unique*/,
+                               const std::vector<std::string>& key_columns) {
+  LEXI_HANDLE(h, handle);
+  TableDef* table = h->table();
+  DbFile* file = h->file();
+  if (key_columns.empty() || key_columns.size() > 3) {
+    return file->Error("index " + name + " needs one to three key columns");
+  }
+  if (name.empty() || name.find('.') != std::string::npos) {
+    return file->Error("bad index name \"" + name + "\"");
+  }
+  std::vector<int> columns;
+  for (const std::string& column : key_columns) {
+    int c = table->layout.Find(column);
+    if (c < 0) return file->Error("table " + table->name + " has no column " + column);
+    columns.push_back(c);
+  }
+  if (const IndexDef* existing = table->FindIndex(name)) {
+    if (existing->columns == columns) return Status::Ok();
+    return file->Error("index " + table->name + "." + name + " exists with other columns");
+  }
+  IndexDef* index = nullptr;
+  LEXI_RETURN_IF_ERROR(file->AddIndex(table, name, columns, &index));
+  return BuildIndex(file, *table, *index, index_build_budget);
+}
+
+Status TableStore::SetIndex(int handle, const std::string& name) {
+  LEXI_HANDLE(h, handle);
+  return h->SetIndex(name);
+}
+
+Status TableStore::MoveFirst(int handle) {
+  LEXI_HANDLE(h, handle);
+  return h->Move(MDB_FIRST);
+}
+
+Status TableStore::MoveLast(int handle) {
+  LEXI_HANDLE(h, handle);
+  return h->Move(MDB_LAST);
+}
+
+Status TableStore::MoveNext(int handle) {
+  LEXI_HANDLE(h, handle);
+  return h->Move(MDB_NEXT);
+}
+
+Status TableStore::MovePrevious(int handle) {
+  LEXI_HANDLE(h, handle);
+  return h->Move(MDB_PREV);
+}
+
+Status TableStore::SeekEqual(int handle, const std::vector<KeyValue>& values) {
+  LEXI_HANDLE(h, handle);
+  return h->Seek(values, true);
+}
+
+Status TableStore::SeekGreaterOrEqual(int handle, const std::vector<KeyValue>& values) {
+  LEXI_HANDLE(h, handle);
+  return h->Seek(values, false);
+}
+
+bool TableStore::AtEnd(int handle) const {
+  Handle* h = impl_->Get(handle);
+  return h == nullptr || h->pos() == Pos::kEnd || h->pos() == Pos::kEmpty;
+}
+
+bool TableStore::AtBeginning(int handle) const {
+  Handle* h = impl_->Get(handle);
+  return h == nullptr || h->pos() == Pos::kBeginning || h->pos() == Pos::kEmpty;
+}
+
+Status TableStore::ReadRow(int handle, char* image) {
+  LEXI_HANDLE(h, handle);
+  return h->Read(image);
+}
+
+Status TableStore::InsertRow(int handle, const char* image) {
+  LEXI_HANDLE(h, handle);
+  return h->Insert(image);
+}
+
+Status TableStore::UpdateRow(int handle, const char* image) {
+  LEXI_HANDLE(h, handle);
+  return h->Update(image);
+}
+
+Status TableStore::DeleteRow(int handle) {
+  LEXI_HANDLE(h, handle);
+  return h->Delete();
+}
+
+Status TableStore::RowCount(int handle, int32_t* count) {
+  LEXI_HANDLE(h, handle);
+  DbFile* file = h->file();
+  if (file->txn() == nullptr) return file->Error("unusable after an earlier failure");
+  MDB_stat stat;
+  int rc = mdb_stat(file->txn(), h->table()->rows, &stat);
+  if (rc != 0) return file->Broken("cannot read table " + h->table()->name, rc);
+  if (stat.ms_entries > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+    return file->Error("table " + h->table()->name + " has too many rows to count");
+  }
+  *count = static_cast<int32_t>(stat.ms_entries);
+  return Status::Ok();
+}
+
+Status TableStore::CloseTable(int handle) { return impl_->CloseHandle(handle); }
+
+Status TableStore::CloseAll() {
+  Status first;
+  while (!impl_->handles.empty()) {
+    Status status = impl_->CloseHandle(impl_->handles.begin()->first);
+    if (first.ok() && !status.ok()) first = status;
+  }
+  for (auto& [path, file] : impl_->files) {
+    Status status = file->Close();
+    if (first.ok() && !status.ok()) first = status;
+  }
+  impl_->files.clear();
+  return first;
+}
+
+Status TableStore::DeleteFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return PlainError(path, "cannot delete");
+  return Status::Ok();
+}
+
+Status TableStore::SyncFile(const std::string& path) {
+  if (StoreFaults::ShouldFail(StoreFaults::Kind::kSync)) {
+    return Status::Error("File " + path + " : cannot sync (injected fault)");
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return PlainError(path, "cannot open to sync");
+  int rc = fsync(fd);
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  if (rc != 0) return PlainError(path, "cannot sync");
+  return Status::Ok();
+}
+
+Status TableStore::SyncDirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (StoreFaults::ShouldFail(StoreFaults::Kind::kSync)) {
+    return Status::Error("Directory " + dir + " : cannot sync (injected fault)");
+  }
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return PlainError(dir, "cannot open directory to sync");
+  int rc = fsync(fd);
+  int saved = errno;
+  close(fd);
+  errno = saved;
+  if (rc != 0) return PlainError(dir, "cannot sync directory");
+  return Status::Ok();
+}
+
+Status TableStore::RenameAtomic(const std::string& from, const std::string& to) {
+  if (StoreFaults::ShouldFail(StoreFaults::Kind::kRename)) {
+    return Status::Error("File " + from + " : cannot rename to " + to + " (injected fault)");
+  }
+  if (rename(from.c_str(), to.c_str()) != 0) return PlainError(from, "cannot rename to " + to);
+  return Status::Ok();
+}
+
+}  // namespace lexi
