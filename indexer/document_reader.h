@@ -1,0 +1,30 @@
+// The document reader: indexes one document (or, with a split string, each of its items) into
+// the work tables. It looks the document up in FileInfo by directory and name, decides whether it
+// must be read (new, or its date, time or size changed), reads it in blocks or lines, feeds the
+// words to the word list and writes the FileInfo row of every item.
+#pragma once
+
+#include <string>
+
+#include "common/file_services.h"
+#include "common/status.h"
+#include "indexer/run_state.h"
+
+namespace lexi {
+
+// Indexes the document `name` in directory `dir` (a DOS path ending in "\").
+// desc_mode: 1 the given description `desc`, 2 the file name, 3 the first line of each item.
+// `found` is the walker's search record of the file's level, or nullptr for a file named
+// directly; `area` is stored in every row written. Preconditions: state.file_info open with
+// ByName current; state.word_rec open with no index (new database) or ByDoc current.
+// Returns a store failure's Status; a document that cannot be opened or is not text is skipped
+// with its message and Ok.
+Status IndexDocument(RunState& state, const std::string& dir, const std::string& name,
+                     int desc_mode, std::string desc, const SearchRecord* found,
+                     const std::string& area);
+
+// Ends the current item: flushes its words and writes its FileInfo row from state.info_row.
+// `last` is true for the last item of the document (or the whole document without a split).
+Status FinishItem(RunState& state, bool last);
+
+}  // namespace lexi

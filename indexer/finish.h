@@ -1,0 +1,17 @@
+// Index finishing and installation: turns the work tables of a run into the finished database
+// (word indexes, duplicate removal, /UPDATE removals or stamping, the sentinel row), writes the
+// listing file and the summary, packs with /PACK and installs the result under the core name.
+#pragma once
+
+#include "common/status.h"
+#include "indexer/run_state.h"
+
+namespace lexi {
+
+// Finishes the run held in `state`. Ends the program itself with "No records." (exit code 0)
+// when the run indexed nothing. On Esc during the long phases sets state.abort_requested and
+// returns Ok without installing. Returns the Status of a store or installation failure; the
+// installed database is then left as it was.
+Status FinishDatabase(RunState& state);
+
+}  // namespace lexi
