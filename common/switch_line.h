@@ -1,0 +1,72 @@
+// Gathering of switches: the init file (its applying section), the environment variable named
+// after the default init file, and the command line, joined into the one switch line that the
+// option parsers split with SplitWords. Also FindOnPath, which looks for a program file in the
+// current directory, the program's directory and on PATH. Owns the init file name in use.
+//
+// Messages ("Reading ...", "Init file ... could not be found.  Skipping.") go to the console and
+// only when standard output is the console and "/Q " is not among the words.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexi {
+
+// Builds the switch line: init-file switch text (leading blanks removed), then the environment
+// switches and a blank (when any), then the command line. Returns "/?" at once when the command
+// line holds the word /? or /HELP. With `keep_case` false the command line is the system's
+// upper-cased one and the whole result is upper-cased; with it true the command tail keeps its
+// case. `default_init_file` is e.g. "LEXISEEK.INI": its base name names both the applying
+// section ("[LEXISEEK]") and the environment variable. `honour_no_init` makes "/-I " mean no init
+// file. "/I<name>" (anywhere, even inside a longer word; the last wins) names the init file,
+// "/INULL" and "/INUL:" name none; VEXLO names it when no /I does.
+std::string BuildSwitchLine(bool keep_case, std::string_view default_init_file,
+                            bool honour_no_init);
+
+// The init file BuildSwitchLine last read, as a completed DOS path; empty when it read none (or
+// has not run). The searcher reads its format lines from this file.
+const std::string& InitFileName();
+
+// Collects the switch text of init-file lines (each line without its line end, as LineReader
+// gives them): lines are trimmed of blanks and, unless `keep_case`, upper-cased; empty lines and
+// lines starting with ";", "'" or ":" are skipped; "[" starts a section, which applies when its
+// header upper-cased is "[" + `section_base` + "]"; a "/" line in an applying section (or before
+// any header) contributes its text and one blank. `section_base` is compared upper-cased.
+class InitSwitchCollector {
+ public:
+  InitSwitchCollector(std::string_view section_base, bool keep_case);
+
+  void AddLine(std::string_view line);
+
+  // The switch text collected so far (each contributing line followed by one blank).
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string header_;  // "[" + base + "]", upper case
+  bool keep_case_;
+  bool applies_ = true;
+  std::string text_;
+};
+
+// The first existing file among: `file_name` as given (current directory), the program's
+// directory + `file_name`, each PATH directory + `file_name` (an empty PATH entry is the current
+// directory again). A bare-name hit is returned without a directory. Empty when none exists.
+std::string FindOnPath(std::string_view file_name);
+
+// The PATH that FindOnPath walks: the host PATH's directories as DOS paths, joined by ";"
+// (a directory that lies on no drive is left out).
+std::string DosSearchPath();
+
+// Cuts `line` into words. `words` must hold n + 1 elements (n >= 0; an empty vector is treated
+// as n = 0): every element is cleared, the line is trimmed of blanks, words 1..n are taken off at
+// each `separator` (the rest after a separator loses its leading blanks, so with a blank
+// separator runs of blanks count as one), and element 0 receives what is left after word n.
+// An empty `separator` never matches: word 1 is the whole trimmed line.
+void SplitWords(std::string_view line, std::string_view separator,
+                std::vector<std::string>& words);
+
+// SplitWords into a new array of n + 1 elements.
+std::vector<std::string> SplitWords(std::string_view line, std::string_view separator, int n);
+
+}  // namespace lexi
