@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ inline constexpr int kScreenCols = 80;
 // the terminal from then on. Safe to call more than once; every other operation calls it first,
 // so a program that never calls it still works.
 void InitConsole();
+
+// Before another program runs in the terminal: draws what is pending, switches mouse reporting
+// off and gives the terminal back its normal mode. ResumeConsole puts the console's mode back
+// and draws the whole screen again from the model.
+void SuspendConsole();
+void ResumeConsole();
 
 // ---------------------------------------------------------------------------------------------
 // Ordinary printing: the cursor, the current colour, scrolling at the bottom.
@@ -219,5 +226,11 @@ const std::string& PrintedText();
 std::vector<std::string> PrintedLines();
 // The 80 characters of a screen row, trailing blanks removed.
 std::string ScreenText(int row);
+// Draws the headless screen as a terminal would get it: each drawing of changes is one call of
+// `sink` with the bytes a terminal would be sent (an empty function stops it). The first call
+// after this draws the whole screen.
+void SetHeadlessTerminalSink(std::function<void(std::string_view)> sink);
+// Whether mouse reporting would be on in a terminal now.
+bool MouseReportingOn();
 
 }  // namespace lexi
