@@ -63,6 +63,10 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
 // `host_dir` (a link loop). Returns a DOS error: 0, 3 when `host_dir` is not a readable directory.
 int ListHostDirectory(const std::string& host_dir, std::vector<DosEntry>* entries);
 
+// The entry of host directory `host_dir` whose DOS name is `dos_name` (compared upper-cased), as
+// ListHostDirectory would list it; nullopt when there is none or the listing leaves it out.
+std::optional<DosEntry> LookupDosEntry(const std::string& host_dir, std::string_view dos_name);
+
 // The host name, inside host directory `host_dir`, of the entry whose DOS name is `dos_name`
 // (compared upper-cased); nullopt when none has it.
 std::optional<std::string> FindHostEntry(const std::string& host_dir, std::string_view dos_name);

@@ -61,7 +61,7 @@ void CloseHandle(int handle);
 int CopyFile(std::string_view source, std::string_view target);
 
 // Renames (and may move, within one drive's host tree) `old_name` to `new_name`. Returns 0, 2 when
-// either name is empty, 80 when `new_name` exists already (never replaced), or the DOS error.
+// either name is empty, 5 when `new_name` exists already (never replaced), or the DOS error.
 int RenameFile(std::string_view old_name, std::string_view new_name);
 
 // Sets the attributes of `name`: bit 1 set clears every write bit; bit 1 clear gives the owner
