@@ -2,6 +2,7 @@
 #include "indexdb/db_file.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,6 +53,14 @@ std::vector<int> ParseColumns(const std::string& text) {
   return columns;
 }
 
+bool DiskIsFull(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  struct statvfs fs;
+  if (statvfs(dir.c_str(), &fs) != 0) return false;
+  return static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < (1u << 20);
+}
+
 void LmdbAssert(MDB_env* env, const char* /*message*/) {
   // LMDB found its own structures inconsistent: the file is damaged.
   const char* path = "";
@@ -92,6 +101,10 @@ Status DbFile::Error(const std::string& what, int rc) const {
       break;
     case ENOSPC:
       reason = "disk full";
+      break;
+    case EIO:
+      // LMDB reports a short write as EIO; on a full file system that is what it is.
+      reason = DiskIsFull(path_) ? "disk full" : mdb_strerror(rc);
       break;
     default:
       reason = mdb_strerror(rc);
@@ -151,10 +164,15 @@ Status DbFile::OpenEnvironment(OpenMode mode) {
 }
 
 void DbFile::RegisterMap() {
+  // LMDB reports the map's address only for fixed maps, so it is looked up among the
+  // process's mappings; the map spans the map size whether or not the file is that long.
   UnregisterMapping(map_slot_);
+  map_slot_ = -1;
+  const void* start = nullptr;
+  std::size_t size = 0;
   MDB_envinfo info;
-  if (mdb_env_info(env_, &info) == 0 && info.me_mapaddr != nullptr) {
-    map_slot_ = RegisterMapping(info.me_mapaddr, info.me_mapsize, path_);
+  if (FindFileMapping(path_, &start, &size) && mdb_env_info(env_, &info) == 0) {
+    map_slot_ = RegisterMapping(start, std::max(size, info.me_mapsize), path_);
   }
 }
 

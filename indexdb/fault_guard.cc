@@ -3,11 +3,15 @@
 #include "indexdb/fault_guard.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace lexi {
@@ -102,6 +106,28 @@ int RegisterMapping(const void* start, std::size_t size, const std::string& path
     return i;
   }
   return -1;
+}
+
+bool FindFileMapping(const std::string& path, const void** start, std::size_t* size) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long from = 0, to = 0, offset = 0, inode = 0;
+    unsigned major_dev = 0, minor_dev = 0;
+    char perms[8] = {0};
+    if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %x:%x %llu", &from, &to, perms, &offset,
+                    &major_dev, &minor_dev, &inode) != 7) {
+      continue;
+    }
+    if (inode == st.st_ino && major_dev == major(st.st_dev) && minor_dev == minor(st.st_dev)) {
+      *start = reinterpret_cast<const void*>(static_cast<uintptr_t>(from));
+      *size = static_cast<std::size_t>(to - from);
+      return true;
+    }
+  }
+  return false;
 }
 
 void UnregisterMapping(int slot) {

@@ -15,6 +15,10 @@ namespace lexi {
 int RegisterMapping(const void* start, std::size_t size, const std::string& path);
 void UnregisterMapping(int slot);
 
+// Finds the memory mapping of the file `path` in this process (from /proc/self/maps, matched
+// by device and inode). False when the file is not mapped.
+bool FindFileMapping(const std::string& path, const void** start, std::size_t* size);
+
 // Writes the damaged-file message for `path` and ends the process with code 1, using only
 // async-signal-safe calls. Also used when LMDB reports a failed internal consistency check.
 [[noreturn]] void EndForDamagedFile(const char* path);

@@ -1,0 +1,321 @@
+// Main paths of the table store: orders, seeks, row writes, deletes in runs, reopening.
+#include <algorithm>
+#include <random>
+
+#include "indexdb/store_faults.h"
+#include "tests/indexdb/store_fixture.h"
+
+namespace lexi {
+namespace {
+
+using Values = std::vector<KeyValue>;
+
+TEST_F(StoreTest, InsertionOrderBeforeSetIndexBothWays) {
+  TableStore store;
+  int h = Open(store);
+  for (int32_t b : {5, 3, 9, 1}) Insert(store, h, {"X", 0, b});
+  int32_t count = 0;
+  ASSERT_TRUE(store.RowCount(h, &count).ok());
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{5, 3, 9, 1}));
+  EXPECT_TRUE(store.AtEnd(h));
+  ASSERT_TRUE(store.MoveLast(h).ok());
+  std::vector<int32_t> back;
+  while (!store.AtBeginning(h)) {
+    back.push_back(Read(store, h).b);
+    ASSERT_TRUE(store.MovePrevious(h).ok());
+  }
+  EXPECT_EQ(back, (std::vector<int32_t>{1, 9, 3, 5}));
+  EXPECT_FALSE(store.AtEnd(h));
+  ASSERT_TRUE(store.MoveNext(h).ok());  // from before the start to the first row
+  EXPECT_EQ(Read(store, h).b, 5);
+}
+
+TEST_F(StoreTest, EmptyTableIsAtEndEverywhere) {
+  TableStore store;
+  int h = Open(store);
+  ASSERT_TRUE(store.CreateIndex(h, "ByName", false, {"Name"}).ok());
+  ASSERT_TRUE(store.SetIndex(h, "ByName").ok());
+  ASSERT_TRUE(store.MoveFirst(h).ok());
+  EXPECT_TRUE(store.AtEnd(h));
+  EXPECT_TRUE(store.AtBeginning(h));
+  ASSERT_TRUE(store.SeekGreaterOrEqual(h, {std::string("")}).ok());
+  EXPECT_TRUE(store.AtEnd(h));
+  char image[12];
+  EXPECT_FALSE(store.ReadRow(h, image).ok());
+  int32_t count = -1;
+  ASSERT_TRUE(store.RowCount(h, &count).ok());
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(StoreTest, TextOrderPadsKeysAndPutsCode255Last) {
+  TableStore store;
+  int h = Open(store);
+  // Row b numbers the expected ByName position; equal names keep insertion order.
+  Insert(store, h, {"\xFF", 0, 7});
+  Insert(store, h, {"AB", 0, 3});
+  Insert(store, h, {"A", 0, 1});
+  Insert(store, h, {"Z", 0, 5});
+  Insert(store, h, {"A", 0, 2});
+  Insert(store, h, {"\x80X", 0, 6});
+  Insert(store, h, {"AB", 0, 4});
+  Insert(store, h, {"", 0, 0});
+  ASSERT_TRUE(store.CreateIndex(h, "ByName", false, {"Name"}).ok());
+  ASSERT_TRUE(store.SetIndex(h, "ByName").ok());
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_TRUE(store.SeekEqual(h, {std::string("A")}).ok());  // finds "A     ", not "AB"
+  EXPECT_EQ(RestB(store, h), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_TRUE(store.SeekEqual(h, {std::string("A     ")}).ok());
+  EXPECT_EQ(Read(store, h).b, 1);
+  ASSERT_TRUE(store.SeekEqual(h, {std::string("ABC")}).ok());
+  EXPECT_TRUE(store.AtEnd(h));
+  ASSERT_TRUE(store.SeekGreaterOrEqual(h, {std::string("AC")}).ok());
+  EXPECT_EQ(Read(store, h).b, 5);
+  ASSERT_TRUE(store.SeekEqual(h, {std::string("\xFF")}).ok());
+  EXPECT_EQ(Read(store, h).b, 7);
+  ASSERT_TRUE(store.MoveNext(h).ok());
+  EXPECT_TRUE(store.AtEnd(h));
+}
+
+TEST_F(StoreTest, IntegersOrderAsSignedNumbers) {
+  TableStore store;
+  int h = Open(store);
+  ASSERT_TRUE(store.CreateIndex(h, "ByA", false, {"A"}).ok());
+  ASSERT_TRUE(store.CreateIndex(h, "ByB", false, {"B"}).ok());
+  const int16_t as[] = {0, -1, 32767, -32768, 1, 256, -256};
+  const int32_t bs[] = {0, -1, 2147483647, -2147483647 - 1, 1, 65536, -65536};
+  for (int i = 0; i < 7; ++i) Insert(store, h, {"", as[i], bs[i]});
+  ASSERT_TRUE(store.SetIndex(h, "ByA").ok());
+  std::vector<int16_t> got_a;
+  ASSERT_TRUE(store.MoveFirst(h).ok());
+  while (!store.AtEnd(h)) {
+    got_a.push_back(Read(store, h).a);
+    ASSERT_TRUE(store.MoveNext(h).ok());
+  }
+  EXPECT_EQ(got_a, (std::vector<int16_t>{-32768, -256, -1, 0, 1, 256, 32767}));
+  ASSERT_TRUE(store.SetIndex(h, "ByB").ok());
+  EXPECT_EQ(AllB(store, h),
+            (std::vector<int32_t>{-2147483647 - 1, -65536, -1, 0, 1, 65536, 2147483647}));
+  ASSERT_TRUE(store.SeekGreaterOrEqual(h, {int64_t{-2}}).ok());
+  EXPECT_EQ(Read(store, h).b, -1);
+}
+
+TEST_F(StoreTest, SeeksOnOneTwoAndThreeColumns) {
+  TableStore store;
+  int h = Open(store);
+  ASSERT_TRUE(store.CreateIndex(h, "ByAll", false, {"Name", "A", "B"}).ok());
+  Insert(store, h, {"CAT", 2, 20});
+  Insert(store, h, {"CAT", 1, 11});
+  Insert(store, h, {"CAT", 1, 10});
+  Insert(store, h, {"DOG", -1, 30});
+  Insert(store, h, {"DOG", 1, 31});
+  ASSERT_TRUE(store.SetIndex(h, "ByAll").ok());
+  struct Case {
+    Values values;
+    bool equal;
+    int32_t expect_b;  // -99: AtEnd
+  };
+  const Case cases[] = {
+      {{std::string("CAT")}, true, 10},
+      {{std::string("CAT"), int64_t{2}}, true, 20},
+      {{std::string("CAT"), int64_t{1}, int64_t{11}}, true, 11},
+      {{std::string("CAT"), int64_t{1}, int64_t{12}}, true, -99},
+      {{std::string("CAT"), int64_t{1}, int64_t{12}}, false, 20},
+      {{std::string("DOG"), int64_t{0}}, false, 31},
+      {{std::string("DOG"), int64_t{0}}, true, -99},
+      {{std::string("COW")}, true, -99},
+      {{std::string("COW")}, false, 30},
+      {{std::string("EEL")}, false, -99},
+      {{std::string("B")}, false, 10},
+  };
+  for (const Case& c : cases) {
+    Status s = c.equal ? store.SeekEqual(h, c.values) : store.SeekGreaterOrEqual(h, c.values);
+    ASSERT_TRUE(s.ok()) << s.message();
+    if (c.expect_b == -99) {
+      EXPECT_TRUE(store.AtEnd(h)) << c.values.size() << " values, equal " << c.equal;
+    } else {
+      ASSERT_FALSE(store.AtEnd(h));
+      EXPECT_EQ(Read(store, h).b, c.expect_b);
+    }
+  }
+}
+
+TEST_F(StoreTest, IndexesFollowInsertsUpdatesAndDeletes) {
+  TableStore store;
+  int h = Open(store);
+  Insert(store, h, {"M", 0, 1});
+  Insert(store, h, {"C", 0, 2});
+  ASSERT_TRUE(store.CreateIndex(h, "ByName", false, {"Name"}).ok());
+  Insert(store, h, {"A", 0, 3});
+  Insert(store, h, {"Q", 0, 4});
+  ASSERT_TRUE(store.SetIndex(h, "ByName").ok());
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{3, 2, 1, 4}));
+  // Rename "C" to "Z": the row stays current at its new place.
+  ASSERT_TRUE(store.SeekEqual(h, {std::string("C")}).ok());
+  std::string image = SmallImage({"Z", 0, 2});
+  ASSERT_TRUE(store.UpdateRow(h, image.data()).ok());
+  EXPECT_EQ(Read(store, h).name, "Z");
+  ASSERT_TRUE(store.MovePrevious(h).ok());
+  EXPECT_EQ(Read(store, h).name, "Q");
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{3, 1, 4, 2}));
+  ASSERT_TRUE(store.SeekEqual(h, {std::string("M")}).ok());
+  ASSERT_TRUE(store.DeleteRow(h).ok());
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{3, 4, 2}));
+  ASSERT_TRUE(store.SetIndex(h, "").ok());  // back to insertion order
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{2, 3, 4}));
+}
+
+TEST_F(StoreTest, DeleteRunsWithReadDeleteMoveNext) {
+  TableStore store;
+  int h = Open(store);
+  ASSERT_TRUE(store.CreateIndex(h, "ByName", false, {"Name"}).ok());
+  const char* names[] = {"B", "A", "B", "C", "B", "A", "B"};
+  for (int i = 0; i < 7; ++i) Insert(store, h, {names[i], 0, i});
+  ASSERT_TRUE(store.SetIndex(h, "ByName").ok());
+  ASSERT_TRUE(store.SeekEqual(h, {std::string("B")}).ok());
+  std::vector<int32_t> removed;
+  while (!store.AtEnd(h) && Read(store, h).name == "B") {
+    removed.push_back(Read(store, h).b);
+    ASSERT_TRUE(store.DeleteRow(h).ok());
+    ASSERT_TRUE(store.MoveNext(h).ok());
+  }
+  EXPECT_EQ(removed, (std::vector<int32_t>{0, 2, 4, 6}));
+  EXPECT_EQ(Read(store, h).name, "C");
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{1, 5, 3}));
+  // Deleting the last row leaves MoveNext at the end and MovePrevious on its predecessor.
+  ASSERT_TRUE(store.MoveLast(h).ok());
+  ASSERT_TRUE(store.DeleteRow(h).ok());
+  ASSERT_TRUE(store.MovePrevious(h).ok());
+  EXPECT_EQ(Read(store, h).b, 5);
+  ASSERT_TRUE(store.MoveLast(h).ok());
+  ASSERT_TRUE(store.DeleteRow(h).ok());
+  ASSERT_TRUE(store.MoveNext(h).ok());
+  EXPECT_TRUE(store.AtEnd(h));
+  // In insertion order too.
+  ASSERT_TRUE(store.SetIndex(h, "").ok());
+  ASSERT_TRUE(store.MoveFirst(h).ok());
+  ASSERT_TRUE(store.DeleteRow(h).ok());
+  ASSERT_TRUE(store.MoveNext(h).ok());
+  EXPECT_TRUE(store.AtEnd(h));
+  int32_t count = -1;
+  ASSERT_TRUE(store.RowCount(h, &count).ok());
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(StoreTest, ReopenKeepsRowsIndexesAndNumbering) {
+  {
+    TableStore store;
+    int h = Open(store);
+    ASSERT_TRUE(store.CreateIndex(h, "ByName", false, {"Name"}).ok());
+    Insert(store, h, {"B", 0, 1});
+    Insert(store, h, {"A", 0, 2});
+    ASSERT_TRUE(store.CloseTable(h).ok());
+  }
+  {
+    TableStore store;
+    int h = Open(store);
+    ASSERT_TRUE(store.CreateIndex(h, "ByName", false, {"Name"}).ok());  // already there
+    Insert(store, h, {"A", 0, 3});
+    ASSERT_TRUE(store.SetIndex(h, "ByName").ok());
+    EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{2, 3, 1}));
+    ASSERT_TRUE(store.CloseAll().ok());
+  }
+  TableStore reader;
+  int h = Open(reader, "Small", OpenMode::kReadOnly);
+  ASSERT_TRUE(reader.SetIndex(h, "ByName").ok());
+  EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{2, 3, 1}));
+  ASSERT_TRUE(reader.SetIndex(h, "").ok());
+  EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{1, 2, 3}));
+  std::string image = SmallImage({"Q", 0, 0});
+  EXPECT_FALSE(reader.InsertRow(h, image.data()).ok());
+}
+
+TEST_F(StoreTest, SeveralTablesOfOneFileAtOnce) {
+  TableStore store;
+  int first = Open(store, "First");
+  int second = Open(store, "Second");
+  int again = Open(store, "First");
+  Insert(store, first, {"F", 0, 1});
+  Insert(store, second, {"S", 0, 2});
+  Insert(store, again, {"G", 0, 3});
+  EXPECT_EQ(AllB(store, first), (std::vector<int32_t>{1, 3}));
+  EXPECT_EQ(AllB(store, second), (std::vector<int32_t>{2}));
+  ASSERT_TRUE(store.CloseTable(first).ok());
+  EXPECT_EQ(AllB(store, again), (std::vector<int32_t>{1, 3}));
+  ASSERT_TRUE(store.CloseAll().ok());
+  TableStore reader;
+  int h = Open(reader, "Second", OpenMode::kReadOnly);
+  EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{2}));
+}
+
+// Enough writes to pass several intermediate commits while another handle holds a position.
+TEST_F(StoreTest, PositionsSurviveCommitsDuringLongWrites) {
+  TableStore store;
+  int reader = Open(store);
+  int writer = Open(store);
+  ASSERT_TRUE(store.CreateIndex(writer, "ByB", false, {"B"}).ok());
+  Insert(store, writer, {"K", 0, 1000000});
+  Insert(store, writer, {"K", 0, 1000002});
+  ASSERT_TRUE(store.SetIndex(reader, "ByB").ok());
+  ASSERT_TRUE(store.SeekEqual(reader, {int64_t{1000000}}).ok());
+  std::mt19937 random(7);
+  for (int i = 0; i < 50000; ++i) {
+    Insert(store, writer, {"R", 0, static_cast<int32_t>(random() % 900000)});
+  }
+  EXPECT_EQ(Read(store, reader).b, 1000000);
+  ASSERT_TRUE(store.MoveNext(reader).ok());
+  EXPECT_EQ(Read(store, reader).b, 1000002);
+  int32_t count = 0;
+  ASSERT_TRUE(store.RowCount(reader, &count).ok());
+  EXPECT_EQ(count, 50002);
+}
+
+TEST_F(StoreTest, IndexBuildSortsInRunsUnderASmallBudget) {
+  std::vector<SmallRow> rows;
+  std::mt19937 random(42);
+  for (int i = 0; i < 30000; ++i) {
+    std::string name(1 + random() % 6, 'A');
+    for (char& c : name) c = static_cast<char>('A' + random() % 26);
+    rows.push_back({name, static_cast<int16_t>(random() % 7 - 3), i});
+  }
+  TableStore store;
+  int h = Open(store);
+  for (const SmallRow& row : rows) Insert(store, h, row);
+  TableStore::SetIndexBuildBudget(64 * 1024);  // about 1400 keys a run: 21 runs
+  Status built = store.CreateIndex(h, "ByNameA", false, {"Name", "A"});
+  TableStore::SetIndexBuildBudget(0);
+  ASSERT_TRUE(built.ok()) << built.message();
+  std::stable_sort(rows.begin(), rows.end(), [](const SmallRow& x, const SmallRow& y) {
+    std::string px = x.name + std::string(6 - x.name.size(), ' ');
+    std::string py = y.name + std::string(6 - y.name.size(), ' ');
+    return px != py ? px < py : x.a < y.a;
+  });
+  std::vector<int32_t> expected;
+  for (const SmallRow& row : rows) expected.push_back(row.b);
+  ASSERT_TRUE(store.SetIndex(h, "ByNameA").ok());
+  EXPECT_EQ(AllB(store, h), expected);
+}
+
+TEST_F(StoreTest, FileOperationsForInstallation) {
+  {
+    TableStore store;
+    int h = Open(store);
+    Insert(store, h, {"A", 0, 1});
+  }  // the destructor closes
+  std::string installed = dir_ + "/T.ISA";
+  ASSERT_TRUE(TableStore::SyncFile(path_).ok());
+  ASSERT_TRUE(TableStore::RenameAtomic(path_, installed).ok());
+  ASSERT_TRUE(TableStore::SyncDirectoryOf(installed).ok());
+  TableStore reader;
+  int h = 0;
+  ASSERT_TRUE(reader.OpenTable(installed, "Small", SmallLayout(), &h, OpenMode::kReadOnly).ok());
+  EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{1}));
+  ASSERT_TRUE(reader.CloseAll().ok());
+  ASSERT_TRUE(TableStore::DeleteFile(installed).ok());
+  Status again = TableStore::DeleteFile(installed);
+  EXPECT_FALSE(again.ok());
+  EXPECT_NE(again.message().find(installed), std::string::npos);
+}
+
+}  // namespace
+}  // namespace lexi
