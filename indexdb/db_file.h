@@ -82,6 +82,7 @@ class DbFile {
   MDB_txn* txn() const { return txn_; }
   bool read_only() const { return read_only_; }
   const std::string& path() const { return path_; }
+  int map_slot() const { return map_slot_; }
 
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);

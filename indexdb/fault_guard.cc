@@ -2,7 +2,10 @@
 // array of atomics so the handler reads it without locks or allocation.
 #include "indexdb/fault_guard.h"
 
+#include <dlfcn.h>
+#include <lmdb.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -34,6 +37,9 @@ struct Slot {
 Slot slots[kSlots];
 std::mutex registry_mutex;
 bool installed = false;
+std::atomic<int> active_slot{-1};
+uintptr_t lmdb_code_start = 0;  // the LMDB library's mapped range, code included
+uintptr_t lmdb_code_end = 0;
 struct sigaction previous_segv;
 struct sigaction previous_bus;
 
@@ -47,12 +53,30 @@ void WriteAll(const char* text) {
   }
 }
 
+uintptr_t FaultingInstruction(void* context) {
+  auto* uc = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<uintptr_t>(uc->uc_mcontext.pc);
+#else
+  (void)uc;
+  return 0;
+#endif
+}
+
 void OnFault(int sig, siginfo_t* info, void* context) {
   uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
   for (Slot& slot : slots) {
     uintptr_t start = slot.start.load(std::memory_order_acquire);
     uintptr_t end = slot.end.load(std::memory_order_acquire);
     if (start != 0 && address >= start && address < end) EndForDamagedFile(slot.path);
+  }
+  uintptr_t pc = FaultingInstruction(context);
+  int active = active_slot.load(std::memory_order_acquire);
+  if (pc != 0 && pc >= lmdb_code_start && pc < lmdb_code_end && active >= 0 &&
+      slots[active].start.load(std::memory_order_acquire) != 0) {
+    EndForDamagedFile(slots[active].path);
   }
   // Not ours: hand the fault to whoever handled it before, or let it take its default course
   // when the faulting instruction runs again.
@@ -68,7 +92,35 @@ void OnFault(int sig, siginfo_t* info, void* context) {
   signal(sig, SIG_DFL);
 }
 
+// The extent of all mappings of the file that holds LMDB's code.
+void FindLmdbCode() {
+  Dl_info dl;
+  if (dladdr(reinterpret_cast<void*>(&mdb_cursor_get), &dl) == 0 || dl.dli_fname == nullptr) return;
+  std::string library = dl.dli_fname;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  uintptr_t from_min = 0, to_max = 0;
+  uintptr_t code = reinterpret_cast<uintptr_t>(&mdb_cursor_get);
+  bool found = false;
+  while (std::getline(maps, line)) {
+    unsigned long long from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx", &from, &to) != 2) continue;
+    std::size_t slash = line.find('/');
+    bool same_file = slash != std::string::npos && line.substr(slash) == library;
+    bool holds_code = code >= from && code < to;
+    if (!same_file && !holds_code) continue;
+    if (!found || from < from_min) from_min = static_cast<uintptr_t>(from);
+    if (!found || to > to_max) to_max = static_cast<uintptr_t>(to);
+    found = true;
+  }
+  if (found) {
+    lmdb_code_start = from_min;
+    lmdb_code_end = to_max;
+  }
+}
+
 void Install() {
+  FindLmdbCode();
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_sigaction = OnFault;
@@ -129,6 +181,8 @@ bool FindFileMapping(const std::string& path, const void** start, std::size_t* s
   }
   return false;
 }
+
+void SetActiveMapping(int slot) { active_slot.store(slot, std::memory_order_release); }
 
 void UnregisterMapping(int slot) {
   if (slot < 0 || slot >= kSlots) return;

@@ -3,6 +3,10 @@
 // address lies in a registered mapping, the handler writes "Database <path> : file is damaged",
 // runs the process's signal cleanups (terminal, temporary files) and exits with code 1. Any
 // other fault is passed on to the handler that was there before (or the default action).
+//
+// LMDB trusts the bytes it reads: a damaged page can also make LMDB's own code follow a bad
+// pointer outside the mapping. A fault whose instruction lies in the LMDB library is therefore
+// also taken as damage of the database the store used last (see SetActiveMapping).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +18,8 @@ namespace lexi {
 // first use. Returns a slot number for Unregister, or -1 when the registry is full.
 int RegisterMapping(const void* start, std::size_t size, const std::string& path);
 void UnregisterMapping(int slot);
+// Names the database whose operation is running, for faults inside the LMDB library.
+void SetActiveMapping(int slot);
 
 // Finds the memory mapping of the file `path` in this process (from /proc/self/maps, matched
 // by device and inode). False when the file is not mapped.

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "indexdb/db_file.h"
+#include "indexdb/fault_guard.h"
 #include "indexdb/index_builder.h"
 #include "indexdb/key_codec.h"
 #include "indexdb/store_faults.h"
@@ -318,7 +319,8 @@ struct TableStore::Impl {
   Handle* var = impl_->Get(handle);                                                     \
   if (var == nullptr) {                                                                 \
     return Status::Error("Table store: no open table " + std::to_string(handle));       \
-  }
+  }                                                                                     \
+  SetActiveMapping(var->file()->map_slot())
 
 TableStore::TableStore() : impl_(std::make_unique<Impl>()) {}
 

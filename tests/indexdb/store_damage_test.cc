@@ -112,14 +112,14 @@ TEST_F(DamageTest, PagesOfRandomBytesEndTheReaderWithTheMessage) {
   std::size_t pages = std::filesystem::file_size(path_) / page;
   std::string pristine = path_ + ".orig";
   std::filesystem::copy_file(path_, pristine);
-  for (unsigned seed = 1; seed <= 12; ++seed) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
     std::filesystem::copy_file(pristine, path_, std::filesystem::copy_options::overwrite_existing);
     std::mt19937 random(seed);
     {
       std::fstream f(path_, std::ios::in | std::ios::out | std::ios::binary);
       // Every page but the two meta pages may be hit; seeds differ in how many and which.
       for (std::size_t p = 2; p < pages; ++p) {
-        if (random() % (seed <= 4 ? 3 : 20) != 0) continue;
+        if (random() % (seed <= 10 ? 3 : 20) != 0) continue;
         std::string junk(page, '\0');
         for (char& c : junk) c = static_cast<char>(random());
         f.seekp(static_cast<std::streamoff>(p * page));
@@ -130,7 +130,10 @@ TEST_F(DamageTest, PagesOfRandomBytesEndTheReaderWithTheMessage) {
     ASSERT_TRUE(r.exited) << "seed " << seed << " ended by a signal; output: " << r.output;
     EXPECT_EQ(r.code, 1) << "seed " << seed;
     EXPECT_NE(r.output.find("Database " + path_), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("damaged"), std::string::npos) << "seed " << seed << ": " << r.output;
+    // A hit catalogue can only show as missing tables; everything else as damage.
+    bool told = r.output.find("damaged") != std::string::npos ||
+                r.output.find(" : holds no table") != std::string::npos;
+    EXPECT_TRUE(told) << "seed " << seed << ": " << r.output;
   }
 }
 
