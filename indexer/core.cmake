@@ -1,1 +1,6 @@
-# (module build file; filled by its owner)
+# lexi_indexer_core: the word list, the document reader and the finishing phase of the indexer.
+add_library(lexi_indexer_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/word_list.cc
+  ${CMAKE_CURRENT_LIST_DIR}/document_reader.cc
+  ${CMAKE_CURRENT_LIST_DIR}/finish.cc)
+target_link_libraries(lexi_indexer_core PUBLIC lexi_indexdb lexi_common)

@@ -18,14 +18,25 @@ class TableStore;
 inline constexpr std::size_t kDocWordsMax = 450;   // entries of DocWords
 inline constexpr std::size_t kDocWordsFlush = 92;  // entries written when it is full
 
+inline constexpr int16_t kMaxWordCount = 32767;  // a 16-bit count stops here instead of wrapping
+
 // The distinct words of the current item, in the order first seen.
 struct DocWord {
   std::array<char, 10> word;  // upper case, blank-padded
   int16_t count;              // weighted count, stops at 32767
 };
+// `entries` is changed only through the functions below (ClearDocWords to empty it), which keep
+// `slots`, a hash table over the entries, in step with it; the list stays in first-seen order.
 struct DocWords {
   std::vector<DocWord> entries;
+  std::array<int16_t, 1024> slots{};  // entry index + 1 per slot, 0 = free
+  std::size_t slots_for = 0;          // entries.size() that `slots` describes
 };
+
+// Empties the list.
+void ClearDocWords(DocWords& words);
+// Index of `word` (10 bytes, blank-padded) in `words.entries`, or -1.
+int FindDocWord(DocWords& words, const std::array<char, 10>& word);
 
 // The upper-casing of words and search words (a-z and the accented letters of code page 850).
 unsigned char UpperWordChar(unsigned char c);
@@ -38,5 +49,9 @@ Status FlushWords(RunState& state, bool all);
 // Removes every row of document `doc_num` from `word_table` (current index ByDoc), adding the
 // number removed to state.words_deleted.
 Status DeleteDocWords(RunState& state, TableStore& store, int word_table, int32_t doc_num);
+// The same for a word table that has no index yet (a new database while documents are read):
+// one pass in insertion order.
+Status DeleteDocWordsUnindexed(RunState& state, TableStore& store, int word_table,
+                               int32_t doc_num);
 
 }  // namespace lexi

@@ -1,0 +1,180 @@
+// Word extraction and the document word list. The list is bounded at 450 entries; a hash table
+// over its entries replaces the linear scan, which keeps lookups cheap without changing which
+// words are written when or with what counts.
+#include "indexer/word_list.h"
+
+#include <cstring>
+
+#include "indexdb/schema.h"
+#include "indexdb/table_store.h"
+#include "indexer/run_state.h"
+
+namespace lexi {
+namespace {
+
+constexpr std::size_t kSlotMask = 1023;
+
+// Code page 850 lower-case accented letters and their upper-case forms.
+constexpr unsigned char kAccentPairs[][2] = {
+    {129, 154}, {130, 144}, {131, 182}, {132, 142}, {133, 183}, {134, 143}, {135, 128},
+    {136, 210}, {137, 211}, {138, 212}, {139, 216}, {140, 215}, {141, 222}, {145, 146},
+    {147, 226}, {148, 153}, {149, 227}, {150, 234}, {151, 235}, {155, 157}, {160, 181},
+    {161, 214}, {162, 224}, {163, 233}, {164, 165}, {198, 199}, {228, 229}, {231, 232},
+    {236, 237}, {152, 'Y'}, {166, 'A'}, {167, 'O'}};
+
+struct UpperTable {
+  unsigned char map[256];
+  constexpr UpperTable() : map() {
+    for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(c);
+    for (int c = 'a'; c <= 'z'; ++c) map[c] = static_cast<unsigned char>(c - 'a' + 'A');
+    for (const auto& pair : kAccentPairs) map[pair[0]] = pair[1];
+  }
+};
+constexpr UpperTable kUpper;
+
+std::size_t HashWord(const std::array<char, 10>& word) {
+  uint64_t h = 1469598103934665603ull;
+  for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+void RebuildSlots(DocWords& words) {
+  words.slots.fill(0);
+  for (std::size_t i = 0; i < words.entries.size(); ++i) {
+    std::size_t s = HashWord(words.entries[i].word) & kSlotMask;
+    while (words.slots[s] != 0) s = (s + 1) & kSlotMask;
+    words.slots[s] = static_cast<int16_t>(i + 1);
+  }
+  words.slots_for = words.entries.size();
+}
+
+// Appends a new entry and records it in the hash table.
+void AppendDocWord(DocWords& words, const std::array<char, 10>& word, int16_t count) {
+  if (words.slots_for != words.entries.size()) RebuildSlots(words);
+  words.entries.push_back(DocWord{word, count});
+  std::size_t s = HashWord(word) & kSlotMask;
+  while (words.slots[s] != 0) s = (s + 1) & kSlotMask;
+  words.slots[s] = static_cast<int16_t>(words.entries.size());
+  words.slots_for = words.entries.size();
+}
+
+int16_t AddCount(int16_t count, int weight) {
+  int32_t sum = static_cast<int32_t>(count) + weight;
+  if (sum > kMaxWordCount) return kMaxWordCount;
+  if (sum < 0) return 0;
+  return static_cast<int16_t>(sum);
+}
+
+// Counts one word (its full length already checked) into the list.
+Status CountWord(RunState& state, const char* begin, std::size_t length, int weight) {
+  std::array<char, 10> w;
+  w.fill(' ');
+  std::memcpy(w.data(), begin, length < w.size() ? length : w.size());
+  if (state.words_in_item < INT32_MAX) ++state.words_in_item;
+  DocWords& words = state.doc_words;
+  int at = FindDocWord(words, w);
+  if (at >= 0) {
+    words.entries[at].count = AddCount(words.entries[at].count, weight);
+    return Status::Ok();
+  }
+  if (words.entries.size() >= kDocWordsMax) LEXI_RETURN_IF_ERROR(FlushWords(state, false));
+  AppendDocWord(words, w, AddCount(0, weight));
+  return Status::Ok();
+}
+
+}  // namespace
+
+unsigned char UpperWordChar(unsigned char c) { return kUpper.map[c]; }
+
+void ClearDocWords(DocWords& words) {
+  words.entries.clear();
+  words.slots.fill(0);
+  words.slots_for = 0;
+}
+
+int FindDocWord(DocWords& words, const std::array<char, 10>& word) {
+  if (words.slots_for != words.entries.size()) RebuildSlots(words);
+  std::size_t s = HashWord(word) & kSlotMask;
+  while (words.slots[s] != 0) {
+    int index = words.slots[s] - 1;
+    if (words.entries[index].word == word) return index;
+    s = (s + 1) & kSlotMask;
+  }
+  return -1;
+}
+
+Status AddWords(RunState& state, std::string& text, int weight) {
+  for (char& c : text) c = static_cast<char>(UpperWordChar(static_cast<unsigned char>(c)));
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) {
+    text = " ";
+    return Status::Ok();
+  }
+  std::size_t last = text.find_last_not_of(' ');
+  text = text.substr(first, last - first + 1) + " ";
+
+  bool is_word_char[256] = {};
+  for (char c : state.settings->word_chars) is_word_char[static_cast<unsigned char>(c)] = true;
+  const int min_length = state.settings->min_word_length > 0 ? state.settings->min_word_length : 1;
+
+  std::size_t start = 0;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_word_char[static_cast<unsigned char>(text[i])]) {
+      if (length == 0) start = i;
+      ++length;
+      continue;
+    }
+    // The length test uses the whole word, before it is cut to the column's 10 characters.
+    if (length >= static_cast<std::size_t>(min_length)) {
+      LEXI_RETURN_IF_ERROR(CountWord(state, text.data() + start, length, weight));
+    }
+    length = 0;
+  }
+  return Status::Ok();
+}
+
+Status FlushWords(RunState& state, bool all) {
+  DocWords& words = state.doc_words;
+  std::size_t n = words.entries.size();
+  if (!all && n > kDocWordsFlush) n = kDocWordsFlush;
+  for (std::size_t i = 0; i < n; ++i) {
+    const DocWord& entry = words.entries[i];
+    state.word_row.Word.bytes = entry.word;
+    state.word_row.WordCt = entry.count;
+    state.word_row.DocNum = state.cur_doc_num;
+    state.word_row.SplitItem = state.split_counter;
+    LEXI_RETURN_IF_ERROR(InsertRow(*state.store, state.word_rec, state.word_row));
+  }
+  words.entries.erase(words.entries.begin(), words.entries.begin() + static_cast<long>(n));
+  RebuildSlots(words);
+  return Status::Ok();
+}
+
+Status DeleteDocWords(RunState& state, TableStore& store, int word_table, int32_t doc_num) {
+  LEXI_RETURN_IF_ERROR(store.SeekEqual(word_table, {KeyValue(int64_t{doc_num})}));
+  while (!store.AtEnd(word_table)) {
+    LEXI_RETURN_IF_ERROR(ReadRow(store, word_table, &state.word_row));
+    if (state.word_row.DocNum != doc_num) break;
+    LEXI_RETURN_IF_ERROR(store.DeleteRow(word_table));
+    if (state.words_deleted < INT32_MAX) ++state.words_deleted;
+    LEXI_RETURN_IF_ERROR(store.MoveNext(word_table));
+  }
+  return Status::Ok();
+}
+
+Status DeleteDocWordsUnindexed(RunState& state, TableStore& store, int word_table,
+                               int32_t doc_num) {
+  LEXI_RETURN_IF_ERROR(store.MoveFirst(word_table));
+  while (!store.AtEnd(word_table)) {
+    LEXI_RETURN_IF_ERROR(ReadRow(store, word_table, &state.word_row));
+    if (state.word_row.DocNum == doc_num) {
+      LEXI_RETURN_IF_ERROR(store.DeleteRow(word_table));
+      if (state.words_deleted < INT32_MAX) ++state.words_deleted;
+    }
+    LEXI_RETURN_IF_ERROR(store.MoveNext(word_table));
+  }
+  return Status::Ok();
+}
+
+}  // namespace lexi
