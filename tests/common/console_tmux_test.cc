@@ -1,0 +1,2 @@
+// placeholder until the tmux test is written
+#include <gtest/gtest.h>
