@@ -1,6 +1,9 @@
 // BuildSwitchLine, the init-file switch collector, FindOnPath and SplitWords.
 #include "common/switch_line.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -100,6 +103,17 @@ std::string LocateInitFile(const std::string& name, std::string_view default_ini
   return {};
 }
 
+// True when the init file `name` may give switches: it belongs to the user running the program (or
+// to root) and not everyone may write it. Its switches can name the programs the searcher starts,
+// so a file that someone else could have planted or changed is not trusted.
+bool TrustedInitFile(const std::string& name) {
+  const std::optional<std::string> host = HostPath(name);
+  struct stat st;
+  if (!host.has_value() || stat(host->c_str(), &st) != 0) return false;
+  const bool own = st.st_uid == geteuid() || st.st_uid == 0;
+  return own && (st.st_mode & S_IWOTH) == 0;
+}
+
 }  // namespace
 
 InitSwitchCollector::InitSwitchCollector(std::string_view section_base, bool keep_case)
@@ -153,6 +167,12 @@ std::string BuildSwitchLine(bool keep_case, std::string_view default_init_file,
   }
 
   InitSwitchCollector collector(base, keep_case);
+  if (!name.empty() && !TrustedInitFile(name)) {
+    if (!quiet) {
+      PrintLine("Init file " + name + " is not owned by you or is writable by anyone.  Skipping.");
+    }
+    name.clear();
+  }
   if (!name.empty()) {
     if (!quiet) PrintLine("Reading " + name + "...");
     LineReader reader;

@@ -20,7 +20,8 @@ namespace lexi {
 // case. `default_init_file` is e.g. "LEXISEEK.INI": its base name names both the applying
 // section ("[LEXISEEK]") and the environment variable. `honour_no_init` makes "/-I " mean no init
 // file. "/I<name>" (anywhere, even inside a longer word; the last wins) names the init file,
-// "/INULL" and "/INUL:" name none; VEXLO names it when no /I does.
+// "/INULL" and "/INUL:" name none; VEXLO names it when no /I does. A found init file that belongs
+// to another user (not root) or that everyone may write is skipped with a message.
 std::string BuildSwitchLine(bool keep_case, std::string_view default_init_file,
                             bool honour_no_init);
 

@@ -187,6 +187,18 @@ TEST_F(SwitchLineTest, VexloNamesTheInitFile) {
   EXPECT_EQ(PrintedText(), "Init file GONE.INI could not be found.  Skipping.\n");
 }
 
+TEST_F(SwitchLineTest, InitFileWritableByAnyoneIsNotRead) {
+  Write(c_ / kInit, "/PLANTED\n");
+  fs::permissions(c_ / kInit, fs::perms::others_write, fs::perm_options::add);
+  EXPECT_EQ(Build({"/A"}, false), "/A");
+  EXPECT_EQ(PrintedText(),
+            "Init file C:\\TXTPROG.INI is not owned by you or is writable by anyone.  Skipping.\n");
+  EXPECT_EQ(InitFileName(), "");
+  UseHeadlessConsole(true);
+  EXPECT_EQ(Build({"/A"}, false), "/A");
+  EXPECT_EQ(PrintedText(), "");
+}
+
 TEST_F(SwitchLineTest, TooLongCommandTailIsUpperCased) {
   const std::string long_word = "/x" + std::string(130, 'a');
   std::string want = long_word;
