@@ -89,6 +89,15 @@ void EmitText(std::string_view cp437) {
   }
 }
 
+void EmitLineEnd() {
+  ConsoleState& s = g_console;
+  if (s.headless) {
+    s.printed.push_back('\n');
+  } else if (s.stdout_redirected) {
+    std::fputc('\n', stdout);
+  }
+}
+
 void SetReporting(bool on) {
   ConsoleState& s = g_console;
   if (on && !s.mouse_found) return;
@@ -112,7 +121,7 @@ void PrintLine(std::string_view text) {
   for (char c : text) s.screen.PutChar(static_cast<unsigned char>(c));
   s.screen.LineEnd();
   EmitText(text);
-  EmitText("\n");
+  EmitLineEnd();
   SyncScreen();
 }
 

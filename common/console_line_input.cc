@@ -99,7 +99,7 @@ std::string LineInput() {
   for (;;) {
     const std::string answer = (s.headless || s.key_source) ? TypeField(s) : StdinLine(s);
     EmitText(answer);
-    EmitText("\n");
+    EmitLineEnd();
     s.screen.LineEnd();
     SyncScreen();
     if (answer.find(',') == std::string::npos) return answer;

@@ -53,6 +53,8 @@ ConsoleState& Console();
 void SyncScreen();
 // The text of ordinary printing as it goes to a redirected stdout (or the headless capture).
 void EmitText(std::string_view cp437);
+// A line end of ordinary printing, in the same stream.
+void EmitLineEnd();
 // Switches mouse reporting, in the terminal when there is one.
 void SetReporting(bool on);
 

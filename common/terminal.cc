@@ -89,6 +89,12 @@ void OnStop(int sig) {
   act.sa_handler = OnStop;
   sigemptyset(&act.sa_mask);
   ::sigaction(sig, &act, nullptr);
+  // Here the program was continued, or never stopped (the kernel drops the stop for an
+  // orphaned process group): either way the console's mode belongs on again.
+  if (g_term.raw_wanted) {
+    ReapplyRaw();
+    g_redraw = 1;
+  }
   errno = saved_errno;
 }
 

@@ -8,3 +8,12 @@ lexi_add_test(console_test
     ${CMAKE_CURRENT_LIST_DIR}/console_helpers_test.cc
   LIBS lexi_console)
 
+add_executable(console_demo ${CMAKE_CURRENT_LIST_DIR}/tmux/console_demo.cc)
+target_link_libraries(console_demo PRIVATE lexi_console)
+
+lexi_add_test(console_tmux_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/console_tmux_test.cc
+  LIBS lexi_console)
+target_compile_definitions(console_tmux_test PRIVATE
+  CONSOLE_DEMO="$<TARGET_FILE:console_demo>")
+add_dependencies(console_tmux_test console_demo)
