@@ -19,6 +19,7 @@ const Case kCases[] = {
     {"docs/report.txt", "TXT", "C:\\WORK\\DOCS\\REPORT.TXT", 0},
     {"docs\\report", ".txt", "C:\\WORK\\DOCS\\REPORT.TXT", 0},
     {"docs\\report", ".TEXT", "C:\\WORK\\DOCS\\REPORT.TEX", 0},
+    {"docs\\report", "TX\x19T", "C:\\WORK\\DOCS\\REPORT.TX\x19", 0},  // taken as given
     {"docs", "", "C:\\WORK\\DOCS\\*.*", 0},
     {"docs\\", "", "C:\\WORK\\DOCS\\*.*", 0},
     {".", "", "C:\\WORK\\*.*", 0},
