@@ -1,0 +1,179 @@
+// Reading of list files and directories of directories. Lines come from LineReader, which ends a
+// line at CR LF, a lone CR or a lone LF, and ends the file at character 26.
+#include "indexer/control_file.h"
+
+#include <string_view>
+
+#include "common/char_codes.h"
+#include "common/console.h"
+#include "common/extfspec.h"
+#include "common/file_services.h"
+#include "common/line_reader.h"
+#include "common/process.h"
+#include "common/strings.h"
+#include "indexer/document_reader.h"
+#include "indexer/walker.h"
+
+namespace lexi {
+namespace {
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string TrimLeft(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return std::string(text.substr(i));
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool IsSkipLine(const std::string& line, const std::string& skip_chars) {
+  return line.empty() || skip_chars.find(line[0]) != std::string::npos;
+}
+
+// Takes one option token off the front of `rest` when it is one; false when the token begins
+// the description.
+bool TakeOption(std::string& rest, EntryState& entry) {
+  const std::size_t blank = rest.find(' ');
+  if (blank == std::string::npos) return false;
+  const std::string token = rest.substr(0, blank);
+  const std::string upper = UpperAscii(token);
+  if (upper == "/S") {
+    entry.subdirs = true;
+  } else if (upper == "/FN") {
+    entry.desc_mode = 2;
+  } else if (upper == "/L1") {
+    entry.desc_mode = 3;
+  } else if (upper.rfind("/X", 0) == 0) {
+    entry.exclusions.push_back(token.substr(2));
+  } else if (upper.rfind("/SPLIT=", 0) == 0) {
+    entry.split = TranslateCodes(token.substr(7));
+  } else {
+    return false;
+  }
+  rest = TrimLeft(std::string_view(rest).substr(blank + 1));
+  return true;
+}
+
+[[noreturn]] void InvalidListEntry(const std::string& line) {
+  PrintLine("Invalid entry in directory file:");
+  PrintLine("  " + line);
+  PrintLine("Invalid input format for list file:");
+  PrintLine("  " + line);
+  PrintLine("Is typically to be:");
+  PrintLine("  filespec filedesc");
+  PrintLine("But can include optional parameters:");
+  PrintLine("  filespec [ /Xfilespec ]... [ /S ] [ /FN | /L1 ] [ /SPLIT=string ] desc");
+  EndProgram(0);
+}
+
+[[noreturn]] void InvalidDirectoryLine(const std::string& line) {
+  PrintLine("Invalid entry in directory of directories: ");
+  PrintLine("  " + line);
+  PrintLine("Format for /C=F is:");
+  PrintLine("  ;comments");
+  PrintLine("  dirspec [ comments ]");
+  EndProgram(0);
+}
+
+Status ReadError(const std::string& name, int error) {
+  return Status::Error("Could not read " + name + " (error " + std::to_string(error) + ")");
+}
+
+// Indexes one parsed entry: a wildcard through the walker, a single file directly.
+Status RunEntry(RunState& state, const std::string& line, const ListEntry& entry,
+                const std::string& area) {
+  std::string completed;
+  int status = 0;
+  EXTFSPEC(entry.filespec, "", &completed, &status);
+  if (completed.empty()) InvalidListEntry(line);
+  const int cut = RINSTR(completed, "\\");
+  const std::string dir = completed.substr(0, static_cast<std::size_t>(cut));
+  const std::string name = completed.substr(static_cast<std::size_t>(cut));
+  state.entry = entry.state;
+  if (name.find_first_of("*?") != std::string::npos) {
+    return WalkDirectory(state, dir, name, entry.state.desc_mode, entry.desc, 0, area);
+  }
+  LEXI_RETURN_IF_ERROR(
+      IndexDocument(state, dir, name, entry.state.desc_mode, entry.desc, nullptr, area));
+  // Written back even when not read again, so that the row carries this run's generation.
+  return FinishItem(state, true);
+}
+
+}  // namespace
+
+bool ParseListLine(const std::string& line, const std::string& skip_chars, ListEntry* entry) {
+  std::string copy = TrimRight(line);
+  if (IsSkipLine(copy, skip_chars)) return false;
+  copy += ' ';
+  const std::size_t blank = copy.find(' ');
+  *entry = ListEntry();
+  entry->filespec = copy.substr(0, blank);
+  std::string rest = TrimLeft(std::string_view(copy).substr(blank + 1));
+  while (TakeOption(rest, entry->state)) {
+  }
+  entry->desc = TrimRight(rest);
+  if ((entry->desc.empty() || entry->desc == "*") && entry->state.desc_mode == 1) {
+    entry->state.desc_mode = entry->state.split.empty() ? 2 : 3;
+  }
+  return true;
+}
+
+std::string AreaOfListFile(const std::string& completed) {
+  const std::size_t slash = completed.rfind('\\');
+  std::string base = slash == std::string::npos ? completed : completed.substr(slash + 1);
+  const std::size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  if (base.size() > 8) base.resize(8);
+  return base;
+}
+
+Status ReadListFile(RunState& state, const std::string& name, const std::string& area) {
+  if (!FileExists(name)) {
+    PrintLine("Could not find " + name);
+    EndProgram(0);
+  }
+  LineReader reader;
+  const int error = reader.Open(name);
+  if (error != 0) return ReadError(name, error);
+  std::string line;
+  ListEntry entry;
+  while (reader.ReadLine(&line)) {
+    if (!ParseListLine(line, state.settings->skip_chars, &entry)) continue;
+    LEXI_RETURN_IF_ERROR(RunEntry(state, line, entry, area));
+    if (state.abort_requested) return Status::Ok();
+  }
+  if (reader.error() != 0) return ReadError(name, reader.error());
+  return Status::Ok();
+}
+
+Status ReadDirectoryList(RunState& state, const std::string& name) {
+  LineReader reader;
+  const int error = reader.Open(name);
+  if (error != 0) return ReadError(name, error);
+  std::string line;
+  while (reader.ReadLine(&line)) {
+    if (IsSkipLine(line, state.settings->skip_chars)) continue;
+    const std::string list_name = line.substr(0, line.find(' '));
+    std::string completed;
+    int status = 0;
+    EXTFSPEC(list_name, "", &completed, &status);
+    if (status != 0) InvalidDirectoryLine(line);
+    const std::string area =
+        state.settings->area.empty() ? AreaOfListFile(completed) : state.settings->area;
+    LEXI_RETURN_IF_ERROR(ReadListFile(state, list_name, area));
+    if (state.abort_requested) return Status::Ok();
+  }
+  if (reader.error() != 0) return ReadError(name, reader.error());
+  return Status::Ok();
+}
+
+}  // namespace lexi

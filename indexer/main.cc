@@ -1,0 +1,12 @@
+// leximill: builds or brings up to date a full-text word index over the documents a control file
+// lists.
+#include "common/console.h"
+#include "common/process.h"
+#include "indexer/main_flow.h"
+
+int main(int argc, char** argv) {
+  lexi::InitProcess(argc, argv);
+  lexi::InstallSignalHandlers();
+  lexi::InitConsole();
+  lexi::RunIndexer();
+}

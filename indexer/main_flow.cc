@@ -1,0 +1,287 @@
+// The indexer's main flow, step by step from the banner to ": Done". Store failures end the
+// program with the store's message and exit code 1; the installed database is never written
+// here: an updating run copies it to the work file and works there.
+#include "indexer/main_flow.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/console.h"
+#include "common/console_helpers.h"
+#include "common/dos_names.h"
+#include "common/file_services.h"
+#include "common/number_format.h"
+#include "common/process.h"
+#include "common/randfile.h"
+#include "indexdb/schema.h"
+#include "indexdb/table_store.h"
+#include "indexer/control_file.h"
+#include "indexer/finish.h"
+#include "indexer/indexer_switches.h"
+#include "indexer/run_state.h"
+
+namespace lexi {
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitNoDrive = 254;
+
+// The run's state and its store live for the whole program, so that every way out (including
+// the control-file errors that end the program) closes the tables and the trace file.
+struct Run {
+  IndexerSettings settings;
+  RunState state;
+  TableStore store;
+};
+
+Run& TheRun() {
+  static Run* run = new Run();  // never destroyed: the end hook below closes what it holds
+  return *run;
+}
+
+void CloseRun() {
+  Run& run = TheRun();
+  (void)run.store.CloseAll();
+  if (run.state.trace != nullptr) {
+    std::fclose(run.state.trace);
+    run.state.trace = nullptr;
+  }
+}
+
+void Check(const Status& status) {
+  if (status.ok()) return;
+  PrintLine(status.message());
+  EndProgram(kExitFailure);
+}
+
+std::string HostOf(const std::string& dos_name) {
+  std::optional<std::string> host = HostPath(dos_name);
+  if (!host) {
+    PrintLine("Could not resolve " + dos_name);
+    EndProgram(kExitFailure);
+  }
+  return *host;
+}
+
+void PrintBanner() {
+  ClearScreen();
+  Print(TimeOfDay() + ": LEXIMILL");
+  // Blanks rather than a cursor move, so a redirected output keeps the two parts apart as well.
+  Print(std::string(static_cast<std::size_t>(60 - CursorCol()), ' '));
+  PrintLine("Last revised 09/08/95");
+}
+
+// Creates and removes a probe file; true when `dos_probe` could be created.
+bool ProbeWritable(const std::string& dos_probe) {
+  int handle = 0;
+  if (CreateProbeFile(dos_probe, &handle) != 0) return false;
+  CloseHandle(handle);
+  (void)RemoveProbeFile(dos_probe);
+  return true;
+}
+
+// Steps 5 and 6: the /T location when it can be written, else the first writable drive of the
+// core name's drive, the current drive and C.
+void ChooseTempDir(RunState& state) {
+  std::string temp = state.settings->temp_dir;
+  if (!temp.empty() && temp.back() != '\\') temp += '\\';
+  if (!temp.empty()) {
+    SetTempLocation(temp.size() > 3 ? temp.substr(0, temp.size() - 1) : temp);
+    if (!ProbeWritable(temp + RANDFILE())) {
+      PrintLine("Could not write to " + temp + ", resetting...");
+      temp.clear();
+      SetTempLocation("");
+    }
+  }
+  if (temp.empty()) {
+    const char letters[3] = {state.settings->core_name[0], CurrentDrive(), 'C'};
+    for (char letter : letters) {
+      const std::string root = std::string(1, letter) + ":\\";
+      if (ProbeWritable(root + RANDFILE())) {
+        temp = root;
+        break;
+      }
+    }
+  }
+  if (temp.empty()) {
+    PrintLine("Could not find an acceptable drive to write to.");
+    SetExitCode(kExitNoDrive);
+    EndProgram(kExitNoDrive);
+  }
+  state.temp_dir = temp;
+}
+
+void RemoveOldFile(const std::string& dos_name) {
+  if (!FileExists(dos_name)) return;
+  SetFileAttr(dos_name, 0);
+  (void)RemoveFile(dos_name);
+}
+
+// Step 9 for /APPEND and /UPDATE: the work file becomes a copy of the installed database. A copy
+// that fails stops the run: working on a partial copy would install a damaged database.
+void CopyInstalled(const std::string& installed, const std::string& work) {
+  const int error = CopyFile(installed, work);
+  if (error == 0) return;
+  PrintLine("Could not copy " + installed + " to " + work + " (error " + std::to_string(error) +
+            ").  Nothing was changed.");
+  (void)RemoveFile(work);
+  EndProgram(kExitFailure);
+}
+
+// The generation of an /UPDATE run: the opposite of the one stored in the first FileInfo row
+// (insertion order); 1 for a database without rows.
+int16_t UpdateGeneration(Run& run) {
+  int table = -1;
+  Check(run.store.OpenTable(run.state.work_path, kFileInfo, FileInfoLayout(), &table));
+  Check(run.store.MoveFirst(table));
+  int16_t generation = 1;
+  if (!run.store.AtEnd(table)) {
+    FileInfoRow row;
+    Check(ReadRow(run.store, table, &row));
+    generation = static_cast<int16_t>(row.Processed == 0 ? 1 : 0);
+  }
+  Check(run.store.CloseTable(table));
+  return generation;
+}
+
+void SettleDisposition(Run& run) {
+  RunState& state = run.state;
+  const std::string& core = run.settings.core_name;
+  state.disposition = run.settings.disposition;
+  if (!FileExists(InstalledName(core))) {
+    state.disposition = 'N';
+    PrintLine("Output file disposition: None there");
+    return;
+  }
+  switch (state.disposition) {
+    case 'U':
+      CopyInstalled(InstalledName(core), WorkName(core));
+      PrintLine("Output file disposition: /UPDATE");
+      state.run_generation = UpdateGeneration(run);
+      break;
+    case 'A':
+      CopyInstalled(InstalledName(core), WorkName(core));
+      PrintLine("Output file disposition: /APPEND");
+      break;
+    case 'O':
+      PrintLine("Output file disposition: /OVERWRITE");
+      state.disposition = 'N';
+      break;
+    default:
+      PrintLine("Output ISAM files already exist.  Specify /OVERWRITE, /APPEND, or /UPDATE");
+      EndProgram(0);
+  }
+}
+
+// Step 10: the trace and dump files, in the directory that was current at start.
+void OpenDebugFiles(Run& run, const std::string& start_host_dir) {
+  if (run.settings.debug) {
+    const std::string path = start_host_dir + "/LEXIMILL.DBG";
+    run.state.trace = std::fopen(path.c_str(), "wb");
+    if (run.state.trace == nullptr) Check(Status::Error("Could not write to " + path));
+  }
+  if (run.settings.dump) {
+    const std::string path = start_host_dir + "/LEXIMILL.DMP";
+    std::FILE* dump = std::fopen(path.c_str(), "wb");
+    if (dump == nullptr) Check(Status::Error("Could not write to " + path));
+    std::fclose(dump);
+  }
+}
+
+// The highest document number of an existing database: its sentinel row, found by its exact key
+// so that a real word beginning with code 255 is never taken for it, and never below the highest
+// DocNum present in FileInfo.
+int32_t HighestDocNum(Run& run) {
+  TableStore& store = run.store;
+  RunState& state = run.state;
+  int32_t highest = 0;
+  Check(store.SetIndex(state.word_rec, kByWord));
+  Check(store.SeekEqual(state.word_rec, {kSentinelWord}));
+  if (!store.AtEnd(state.word_rec)) {
+    Check(ReadRow(store, state.word_rec, &state.word_row));
+    if (state.word_row.Word.Raw() == kSentinelWord) highest = state.word_row.DocNum;
+  }
+  Check(store.SetIndex(state.file_info, kByDoc));
+  Check(store.MoveLast(state.file_info));
+  if (!store.AtEnd(state.file_info)) {
+    FileInfoRow row;
+    Check(ReadRow(store, state.file_info, &row));
+    if (row.DocNum > highest) highest = row.DocNum;
+  }
+  return highest;
+}
+
+// Steps 11 and 12: the work tables, with the indexes the document reader needs.
+void OpenWorkTables(Run& run) {
+  TableStore& store = run.store;
+  RunState& state = run.state;
+  Check(store.OpenTable(state.work_path, kFileInfo, FileInfoLayout(), &state.file_info));
+  Check(store.OpenTable(state.work_path, kWordRec, WordRecLayout(), &state.word_rec));
+  if (state.disposition == 'N') {
+    state.max_doc_num = 0;
+    Check(store.CreateIndex(state.file_info, kByDoc, false, FileInfoByDocKey()));
+    Check(store.CreateIndex(state.file_info, kByName, false, FileInfoByNameKey()));
+  } else {
+    state.max_doc_num = HighestDocNum(run);
+    Check(store.SetIndex(state.word_rec, kByDoc));
+  }
+  Check(store.SetIndex(state.file_info, kByName));
+}
+
+[[noreturn]] void EndRun(Run& run) {
+  RunState& state = run.state;
+  if (state.temp_dir[0] != state.start_drive[0]) ChangeDrive(state.start_drive);
+  (void)ChangeDir(state.start_drive + ":" + state.start_dir);
+  Check(run.store.CloseAll());
+  PrintLine(TimeOfDay() + ": Done");
+  EndProgram(0);
+}
+
+}  // namespace
+
+void RunIndexer() {
+  Run& run = TheRun();
+  RunState& state = run.state;
+  AtProgramEnd(CloseRun);
+  char cwd[4096];
+  const std::string start_host_dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
+
+  PrintBanner();
+  MouseButtonCount() = MouseReset();
+  ParseIndexerSwitches(&run.settings);
+
+  state.settings = &run.settings;
+  state.store = &run.store;
+  state.spinner_pos = 1;
+  state.run_generation = 0;
+  state.abort_requested = false;
+  ChooseTempDir(state);
+
+  state.start_drive = std::string(1, CurrentDrive());
+  state.start_dir = CurrentDir(state.start_drive);
+  if (state.temp_dir[0] != state.start_drive[0]) ChangeDrive(state.temp_dir);
+
+  const std::string& core = run.settings.core_name;
+  RemoveOldFile(ScratchName(core));
+  RemoveOldFile(WorkName(core));
+  state.work_path = HostOf(WorkName(core));
+  SettleDisposition(run);
+  OpenDebugFiles(run, start_host_dir);
+  OpenWorkTables(run);
+
+  state.docs_indexed = 0;
+  state.info_row.FileName.Set("");
+  if (run.settings.control_kind == 'F') {
+    Check(ReadDirectoryList(state, run.settings.control_file));
+  } else {
+    Check(ReadListFile(state, run.settings.control_file, run.settings.area));
+  }
+  if (!state.abort_requested) Check(FinishDatabase(state));
+  EndRun(run);
+}
+
+}  // namespace lexi

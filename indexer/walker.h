@@ -1,0 +1,25 @@
+// The directory walker: indexes every file of a directory whose name matches a list entry's
+// pattern and, with the entry's /S, descends into each subdirectory down to ten levels below the
+// entry's own directory. Each level keeps its own directory search, so a subdirectory's search
+// never disturbs its parent's; the document reader reads a file's date, time and size from the
+// search of the file's level. Shows the directory being searched on screen line 7.
+#pragma once
+
+#include <string>
+
+#include "common/status.h"
+#include "indexer/run_state.h"
+
+namespace lexi {
+
+inline constexpr int kMaxWalkDepth = 10;
+
+// Searches `dir` (a DOS directory ending in "\") for files matching `pattern` (8.3 wildcards) at
+// level `depth` (0 for the entry's own directory). desc_mode, desc and area are handed to
+// IndexDocument. Returns when done or when state.abort_requested is set (Esc, polled once per
+// directory entry); returns a store failure's Status. Ends the program (exit code 0) with its
+// "Whoops" message when `depth` is above kMaxWalkDepth.
+Status WalkDirectory(RunState& state, const std::string& dir, const std::string& pattern,
+                     int desc_mode, const std::string& desc, int depth, const std::string& area);
+
+}  // namespace lexi
