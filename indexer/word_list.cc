@@ -156,8 +156,11 @@ Status DeleteDocWords(RunState& state, TableStore& store, int word_table, int32_
   while (!store.AtEnd(word_table)) {
     LEXI_RETURN_IF_ERROR(ReadRow(store, word_table, &state.word_row));
     if (state.word_row.DocNum != doc_num) break;
-    LEXI_RETURN_IF_ERROR(store.DeleteRow(word_table));
-    if (state.words_deleted < INT32_MAX) ++state.words_deleted;
+    // The sentinel carries the highest document number, not a word of that document.
+    if (state.word_row.Word.Raw() != kSentinelWord) {
+      LEXI_RETURN_IF_ERROR(store.DeleteRow(word_table));
+      if (state.words_deleted < INT32_MAX) ++state.words_deleted;
+    }
     LEXI_RETURN_IF_ERROR(store.MoveNext(word_table));
   }
   return Status::Ok();
@@ -168,7 +171,7 @@ Status DeleteDocWordsUnindexed(RunState& state, TableStore& store, int word_tabl
   LEXI_RETURN_IF_ERROR(store.MoveFirst(word_table));
   while (!store.AtEnd(word_table)) {
     LEXI_RETURN_IF_ERROR(ReadRow(store, word_table, &state.word_row));
-    if (state.word_row.DocNum == doc_num) {
+    if (state.word_row.DocNum == doc_num && state.word_row.Word.Raw() != kSentinelWord) {
       LEXI_RETURN_IF_ERROR(store.DeleteRow(word_table));
       if (state.words_deleted < INT32_MAX) ++state.words_deleted;
     }

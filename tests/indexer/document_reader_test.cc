@@ -1,0 +1,352 @@
+// The document reader: what is read and when, block and line reading, split items, descriptions,
+// and the rows a document leaves in the work tables.
+#include "indexer/document_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/indexer/core_fixture.h"
+
+namespace lexi {
+namespace {
+
+class DocumentReaderTest : public CoreFixture {
+ protected:
+  // A file of `count` lines "LINE n"; the lines in `splits` hold "#SPLIT" instead.
+  static std::string SplitFile(int count, const std::vector<int>& splits) {
+    std::string text;
+    for (int n = 1; n <= count; ++n) {
+      bool split = false;
+      for (int s : splits) split = split || s == n;
+      text += split ? "#SPLIT\r\n" : "Line text\r\n";
+    }
+    return text;
+  }
+
+  struct Range {
+    int16_t item;
+    int32_t first;
+    int32_t last;
+    bool operator==(const Range&) const = default;
+  };
+  std::vector<Range> Ranges() {
+    std::vector<Range> out;
+    for (const FileInfoRow& r : WorkInfoRows()) out.push_back({r.SplitItem, r.SplitLine1, r.SplitLine2});
+    return out;
+  }
+};
+
+TEST_F(DocumentReaderTest, TitleWeightCountsDescriptionWordsApart) {
+  WriteFile("c/work/docs/a.txt", "alpha alpha\r\n");
+  struct Case {
+    int weight;
+    int alpha;
+    int beta;
+  };
+  for (const Case& c : {Case{3, 5, 3}, Case{0, 2, -1}}) {
+    settings_.title_weight = c.weight;
+    StartRun('N');
+    ASSERT_TRUE(Index("A.TXT", "Alpha beta").ok());
+    std::vector<WordRecRow> words = WorkWordRows();
+    EXPECT_EQ(CountOf(words, "ALPHA"), c.alpha) << c.weight;
+    EXPECT_EQ(CountOf(words, "BETA"), c.beta) << c.weight;
+    std::vector<FileInfoRow> rows = WorkInfoRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].WordCt, 2);
+    EXPECT_EQ(rows[0].FileDesc.Get(), "Alpha beta");
+    EXPECT_EQ(rows[0].DocNum, 1);
+    EXPECT_EQ(rows[0].SplitLine2, -1);
+    EXPECT_EQ(rows[0].Size, 13);
+    EXPECT_EQ(state_.docs_indexed, 1);
+    EXPECT_EQ(state_.bytes_indexed, 13);
+    (void)store_->CloseAll();
+  }
+}
+
+TEST_F(DocumentReaderTest, RowHoldsFileFacts) {
+  WriteFile("c/work/docs/a.txt", "one two three\n");
+  SetMtime("c/work/docs/a.txt", 2003, 4, 5, 14, 7, 9);
+  settings_.area = "AREA";
+  StartRun('N');
+  ASSERT_TRUE(Index("A.TXT", "", 2).ok());
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Date.Get(), "03-04-05");
+  EXPECT_EQ(rows[0].Time.Get(), "14:07");
+  EXPECT_EQ(rows[0].DirName.Get(), "C:\\WORK\\DOCS\\");
+  EXPECT_EQ(rows[0].FileName.Get(), "A.TXT");
+  EXPECT_EQ(rows[0].DirArea.Get(), "AREA");
+  EXPECT_EQ(rows[0].FileDesc.Get(), "A.TXT");
+  EXPECT_EQ(rows[0].WordCt, 3);
+}
+
+TEST_F(DocumentReaderTest, SplitItemsCoverTheirLines) {
+  struct Case {
+    std::vector<int> splits;
+    std::vector<Range> ranges;
+  };
+  const std::vector<Case> cases = {
+      {{1, 40, 90}, {{1, 1, 39}, {2, 40, 89}, {3, 90, 120}}},
+      {{5}, {{1, 1, 4}, {2, 5, 120}}},
+      {{}, {{1, 1, 120}}},
+  };
+  for (const Case& c : cases) {
+    WriteFile("c/work/docs/s.txt", SplitFile(120, c.splits));
+    StartRun('N');
+    state_.entry.split = "#SPLIT";
+    ASSERT_TRUE(Index("S.TXT", "Desc").ok());
+    EXPECT_EQ(Ranges(), c.ranges);
+    for (const FileInfoRow& r : WorkInfoRows()) {
+      EXPECT_EQ(r.DocNum, 1);
+      EXPECT_EQ(r.SplitDelim.Get(), "#SPLIT");
+      EXPECT_EQ(r.Size, 120 * 11 - 3 * static_cast<int>(c.splits.size()));
+    }
+    // The description counts towards the first item only.
+    std::vector<WordRecRow> words = WorkWordRows();
+    EXPECT_EQ(CountOf(words, "DESC", 1, 1), 3);
+    for (const WordRecRow& w : words) {
+      if (w.Word.Get() == "DESC") {
+        EXPECT_EQ(w.SplitItem, 1);
+      }
+    }
+    (void)store_->CloseAll();
+  }
+}
+
+TEST_F(DocumentReaderTest, FirstLineDescriptionsOfSplitItems) {
+  WriteFile("c/work/docs/s.txt",
+            "\r\nIntro line\r\nmore\r\n#CH One\r\ntext\r\n#CH\r\n\r\nSecond title\r\n");
+  StartRun('N');
+  state_.entry.split = "#CH";
+  ASSERT_TRUE(Index("S.TXT", "ignored", 3).ok());
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].FileDesc.Get(), "Intro line");
+  EXPECT_EQ(rows[1].FileDesc.Get(), " One");
+  EXPECT_EQ(rows[2].FileDesc.Get(), "Second title");
+  EXPECT_EQ(Ranges(), (std::vector<Range>{{1, 1, 3}, {2, 4, 5}, {3, 6, 8}}));
+}
+
+TEST_F(DocumentReaderTest, BlockReadingDescriptionFromFirstLine) {
+  WriteFile("c/work/docs/a.txt", "First line here\nsecond\n");
+  StartRun('N');
+  ASSERT_TRUE(Index("A.TXT", "", 3).ok());
+  EXPECT_EQ(WorkInfoRows().at(0).FileDesc.Get(), "First line here");
+}
+
+TEST_F(DocumentReaderTest, NotTextCountsOnlyTheDescription) {
+  const std::vector<std::string> contents = {
+      "one line without any end",
+      std::string(2100, 'X') + "\r\nwords after\r\n",
+  };
+  for (const std::string& content : contents) {
+    WriteFile("c/work/docs/b.bin", content);
+    StartRun('N');
+    ASSERT_TRUE(Index("B.BIN", "", 3).ok());
+    std::vector<FileInfoRow> rows = WorkInfoRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].FileDesc.Get(), "*");
+    EXPECT_EQ(rows[0].WordCt, 0);
+    EXPECT_TRUE(WorkWordRows().empty());
+    (void)store_->CloseAll();
+  }
+  WriteFile("c/work/docs/b.bin", "one line without any end");
+  StartRun('N');
+  ASSERT_TRUE(Index("B.BIN", "Binary thing", 1).ok());
+  std::vector<WordRecRow> words = WorkWordRows();
+  EXPECT_EQ(words.size(), 2u);
+  EXPECT_EQ(CountOf(words, "BINARY"), 3);
+}
+
+TEST_F(DocumentReaderTest, BlocksAreCutAfterALineEnd) {
+  // About 40000 bytes in lines of every line-end kind; no word may be cut between blocks.
+  const std::vector<std::string> ends = {"\r\n", "\r", "\n"};
+  for (const std::string& end : ends) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "ABCDEFG HI" + end;
+    WriteFile("c/work/docs/big.txt", text);
+    StartRun('N');
+    ASSERT_TRUE(Index("BIG.TXT").ok());
+    std::vector<WordRecRow> words = WorkWordRows();
+    ASSERT_EQ(words.size(), 1u) << end.size();
+    EXPECT_EQ(words[0].Word.Get(), "ABCDEFG");
+    EXPECT_EQ(words[0].WordCt, 4000);
+    EXPECT_EQ(WorkInfoRows().at(0).WordCt, 4000);
+    (void)store_->CloseAll();
+  }
+}
+
+TEST_F(DocumentReaderTest, EmptyAndExcludedFilesGetNoRow) {
+  WriteFile("c/work/docs/empty.txt", "");
+  WriteFile("c/work/docs/skip.bak", "some words\r\n");
+  StartRun('N');
+  state_.entry.exclusions = {"*.BAK"};
+  ASSERT_TRUE(Index("EMPTY.TXT").ok());
+  ASSERT_TRUE(Index("SKIP.BAK").ok());
+  ASSERT_TRUE(Index("MISSING.TXT").ok());
+  EXPECT_TRUE(WorkInfoRows().empty());
+  EXPECT_TRUE(WorkWordRows().empty());
+  EXPECT_EQ(state_.docs_indexed, 0);
+  EXPECT_EQ(state_.max_doc_num, 0);
+}
+
+TEST_F(DocumentReaderTest, ScreenLinesAndSpinner) {
+  WriteFile("c/work/docs/a.txt", "alpha beta gamma\r\n");
+  StartRun('N');
+  ASSERT_TRUE(Index("A.TXT").ok());
+  EXPECT_EQ(ScreenText(9).substr(0, 13), "Parsing    1 ");
+  EXPECT_EQ(ScreenText(9).substr(15), "C:\\WORK\\DOCS\\A.TXT");
+  EXPECT_EQ(ScreenChar(9, 14), 46);  // one block: the first position shown, then advanced
+  EXPECT_EQ(ScreenAttr(9, 14), 12);
+  EXPECT_EQ(state_.spinner_pos, 2);
+  EXPECT_EQ(ScreenText(8).substr(8), ": C:\\WORK\\DOCS\\A.TXT" + std::string(23, ' ') +
+                                          "Words     3  Total      3");
+}
+
+TEST_F(DocumentReaderTest, EscBeforeReadingAborts) {
+  WriteFile("c/work/docs/a.txt", "alpha\r\n");
+  StartRun('N');
+  FeedKey(27);
+  ASSERT_TRUE(Index("A.TXT").ok());
+  EXPECT_TRUE(state_.abort_requested);
+  EXPECT_TRUE(WorkInfoRows().empty());
+}
+
+TEST_F(DocumentReaderTest, DebugTraceOfEachItem) {
+  WriteFile("c/work/docs/a.txt", "alpha\r\n");
+  const std::string trace_path = Host("c/work/trace.dbg");
+  StartRun('N');
+  state_.trace = std::fopen(trace_path.c_str(), "wb");
+  ASSERT_TRUE(Index("A.TXT", "Desc").ok());
+  std::fclose(state_.trace);
+  state_.trace = nullptr;
+  std::string got = ReadFile(trace_path);
+  std::string expected = " 1            " + std::string(8, ' ') + "      " +
+                         "C:\\WORK\\DOCS\\" + std::string(54, ' ') + "\r\n";
+  EXPECT_EQ(got.substr(0, expected.size()), expected);
+  EXPECT_NE(got.find("\r\n              A.TXT         "), std::string::npos);
+  int lines = 0;
+  for (std::size_t p = got.find("\r\n"); p != std::string::npos; p = got.find("\r\n", p + 1)) ++lines;
+  EXPECT_EQ(lines, 5);
+  EXPECT_EQ(ScreenText(15), "DEBUG:  Block     1  in file C:\\WORK\\DOCS\\A.TXT");
+}
+
+// A known document is read again exactly when its date, time or size changed.
+TEST_F(DocumentReaderTest, UnchangedDocumentIsNotReadAndIsWrittenBack) {
+  WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
+  SetMtime("c/work/docs/a.txt", 1999, 6, 1, 10, 0, 0);
+  Run('N', {"A.TXT"});
+
+  StartRun('U');
+  ASSERT_EQ(state_.run_generation, 1);
+  ASSERT_TRUE(Index("A.TXT", "New desc").ok());
+  EXPECT_EQ(state_.docs_indexed, 0);
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Processed, 1);
+  EXPECT_EQ(rows[0].FileDesc.Get(), "New desc");
+  (void)store_->CloseAll();
+
+  // An older date (the file was replaced by an older copy) is a change as well.
+  WriteFile("c/work/docs/a.txt", "gamma delta\r\n");
+  SetMtime("c/work/docs/a.txt", 1998, 6, 1, 10, 0, 0);
+  StartRun('A');
+  ASSERT_TRUE(Index("A.TXT").ok());
+  EXPECT_EQ(state_.docs_indexed, 1);
+  EXPECT_EQ(state_.words_deleted, 2);  // ALPHA and BETA; the sentinel (DocNum 1) stays
+  rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DocNum, 1);
+  EXPECT_EQ(rows[0].Date.Get(), "98-06-01");
+}
+
+TEST_F(DocumentReaderTest, SplitDocumentReadAgainEndsWithExactlyItsNewItems) {
+  WriteFile("c/work/docs/s.txt", SplitFile(30, {1, 10, 20}));
+  StartRun('N');
+  state_.entry.split = "#SPLIT";
+  ASSERT_TRUE(Index("S.TXT").ok());
+  ASSERT_TRUE(Finish().ok());
+
+  WriteFile("c/work/docs/s.txt", SplitFile(31, {1, 10}));
+  StartRun('U');
+  state_.entry.split = "#SPLIT";
+  ASSERT_TRUE(Index("S.TXT").ok());
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(Ranges(), (std::vector<Range>{{1, 1, 9}, {2, 10, 31}}));
+  for (const FileInfoRow& r : rows) {
+    EXPECT_EQ(r.DocNum, 1);
+    EXPECT_EQ(r.Processed, 1);
+  }
+  // The old words of all three items are gone; the new ones are there once per item.
+  std::vector<WordRecRow> words = WorkWordRows();
+  for (const WordRecRow& w : words) {
+    if (w.Word.Raw() != kSentinelWord) {
+      EXPECT_LE(w.SplitItem, 2);
+    }
+  }
+  EXPECT_EQ(CountOf(words, "LINE", 1, 2), 21);
+}
+
+TEST_F(DocumentReaderTest, UnchangedSplitDocumentHasAllItemsWrittenBack) {
+  WriteFile("c/work/docs/s.txt", SplitFile(30, {1, 10, 20}));
+  StartRun('N');
+  state_.entry.split = "#SPLIT";
+  ASSERT_TRUE(Index("S.TXT").ok());
+  ASSERT_TRUE(Finish().ok());
+
+  settings_.area = "";
+  StartRun('U');
+  state_.entry.split = "#SPLIT";
+  ASSERT_TRUE(Index("S.TXT").ok());
+  EXPECT_EQ(state_.docs_indexed, 0);
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 3u);
+  for (const FileInfoRow& r : rows) EXPECT_EQ(r.Processed, 1) << r.SplitItem;
+  EXPECT_EQ(Ranges(), (std::vector<Range>{{1, 1, 9}, {2, 10, 19}, {3, 20, 30}}));
+}
+
+TEST_F(DocumentReaderTest, ChangedDocumentMetTwiceInNewDatabaseLosesItsEarlierWords) {
+  WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
+  StartRun('N');
+  ASSERT_TRUE(Index("A.TXT").ok());
+  WriteFile("c/work/docs/a.txt", "gamma delta epsilon\r\n");
+  SetMtime("c/work/docs/a.txt", 2001, 1, 1, 1, 1, 0);
+  ASSERT_TRUE(Index("A.TXT").ok());
+  std::vector<WordRecRow> words = WorkWordRows();
+  ASSERT_EQ(words.size(), 3u);
+  EXPECT_EQ(CountOf(words, "ALPHA"), -1);
+  EXPECT_EQ(CountOf(words, "GAMMA"), 1);
+  ASSERT_EQ(WorkInfoRows().size(), 1u);
+  EXPECT_EQ(state_.max_doc_num, 1);
+  EXPECT_EQ(state_.words_deleted, 2);
+
+  // Met a third time unchanged: not read again.
+  ASSERT_TRUE(Index("A.TXT").ok());
+  EXPECT_EQ(state_.docs_indexed, 2);
+  EXPECT_EQ(WorkWordRows().size(), 3u);
+}
+
+TEST_F(DocumentReaderTest, LongDirectoryIsStoredCutAndFoundAgain) {
+  std::string host = "c/work";
+  std::string dos = "C:\\WORK\\";
+  for (int i = 0; i < 7; ++i) {
+    host += "/deepdir" + std::to_string(i);
+    dos += "DEEPDIR" + std::to_string(i) + "\\";
+    MakeDir(host);
+  }
+  ASSERT_EQ(dos.size(), 71u);
+  WriteFile(host + "/a.txt", "alpha\r\n");
+  StartRun('N');
+  ASSERT_TRUE(Index("A.TXT", "", 1, dos).ok());
+  ASSERT_TRUE(Index("A.TXT", "", 1, dos).ok());
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DirName.Get(), dos.substr(0, 67));
+  EXPECT_EQ(state_.docs_indexed, 1);
+}
+
+}  // namespace
+}  // namespace lexi
