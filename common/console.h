@@ -148,6 +148,9 @@ struct Key {
 };
 // Removes and returns the key waiting, or 0, 0 at once when none is.
 Key ReadKeyNow();
+// True when keys can come at all: a terminal on stdin whose input has not ended, or the
+// headless console. A loop that polls ReadKeyNow until a key comes needs this to be true.
+bool KeyboardPresent();
 // Discards every key already waiting (and counted mouse presses stay as they are).
 void DiscardKeys();
 
@@ -182,7 +185,8 @@ CellPos MousePos();
 
 // Waits until a key is typed (its codes; left and right 0) or, when `mouse` is true, until a
 // button press has been counted (ch and scan 0; left and right the counts as MousePresses
-// gives them, which clears them).
+// gives them, which clears them). When no key can ever come (KeyboardPresent() false) the wait
+// ends at once as though Esc (27) had been typed, so that nothing waits for ever.
 struct KeyOrClick {
   int ch = 0;
   int scan = 0;

@@ -20,6 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kLoneEscWait = std::chrono::milliseconds(30);
+constexpr auto kLookInterval = std::chrono::milliseconds(1);
 // A headless test that polls this often in a row without feeding anything is stuck.
 constexpr long long kHeadlessIdleLimit = 50'000'000;
 
@@ -32,9 +33,14 @@ void AddEvents(ConsoleState& s, const std::vector<InputEvent>& decoded) {
   s.events.insert(s.events.end(), decoded.begin(), decoded.end());
 }
 
-// Reads what the terminal has (waiting at most `timeout_ms`) and decodes it.
+// Reads what the terminal has (waiting at most `timeout_ms`) and decodes it. Looks without
+// waiting at most once a millisecond: the indexer asks for Esc once per word row, and a system
+// call per row would cost more than the row.
 void ReadTerminal(ConsoleState& s, int timeout_ms) {
   if (s.headless || !s.key_source || s.input_ended) return;
+  const auto now = Clock::now();
+  if (timeout_ms == 0 && !s.decoder.Pending() && now - s.last_read < kLookInterval) return;
+  s.last_read = now;
   char buffer[512];
   std::vector<InputEvent> decoded;
   for (;;) {
@@ -70,9 +76,12 @@ void ApplyMouse(ConsoleState& s, const InputEvent& e) {
   }
 }
 
-// Takes new input and the mouse events at the head of the queue.
+// Takes new input and the mouse events at the head of the queue. While mouse reporting is on a
+// menu or a pause is waiting in a polling loop: a look that finds nothing then waits up to a
+// millisecond for input, so that the loop does not keep a processor busy.
 void Pump(ConsoleState& s) {
   ReadTerminal(s, 0);
+  if (s.events.empty() && s.mouse_reporting && !s.headless) ReadTerminal(s, 1);
   while (!s.events.empty() && s.events.front().kind == InputEvent::Kind::kMouse) {
     const InputEvent e = s.events.front();
     s.events.pop_front();
@@ -127,6 +136,8 @@ Key ReadKeyNow() {
   Pump(s);
   return KeyWaiting(s) ? TakeKey(s) : Key{};
 }
+
+bool KeyboardPresent() { return !NoKeySource(Console()); }
 
 void DiscardKeys() {
   ConsoleState& s = Console();

@@ -32,6 +32,7 @@ struct ConsoleState {
   std::deque<InputEvent> events;  // decoded, not yet taken
   KeyDecoder decoder;
   std::chrono::steady_clock::time_point pending_since{};
+  std::chrono::steady_clock::time_point last_read{};  // real: last look at the terminal
   long long idle_polls = 0;  // headless: polls in a row that found nothing
 
   bool headless_mouse = false;

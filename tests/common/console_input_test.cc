@@ -189,6 +189,11 @@ TEST(KeysTest, DiscardKeysEmptiesTheQueue) {
   EXPECT_EQ(ReadKeyNow().ch, 0);
 }
 
+TEST(KeysTest, HeadlessKeyboardIsPresent) {
+  UseHeadlessConsole();
+  EXPECT_TRUE(KeyboardPresent());
+}
+
 TEST(KeysTest, WaitWithNothingFedStopsTheTestProgram) {
   UseHeadlessConsole();
   EXPECT_DEATH(WaitKeyOrClick(false), "no key or mouse event was fed");

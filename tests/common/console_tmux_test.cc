@@ -196,18 +196,25 @@ TEST_F(ConsoleTmuxTest, CtrlZRestoresAndContinueRedraws) {
   EXPECT_EQ(pane.Modes(), before);
 }
 
-// Without a terminal: stdout to a file and stdin from /dev/null.
+// Without a terminal: stdout to a file and stdin from a pipe.
 TEST(ConsolePlainTest, RedirectedOutputIsPlainUtf8Lines) {
   const std::string out = std::string(LEXI_BINARY_DIR) + "/console_plain_" +
                           std::to_string(::getpid()) + ".txt";
   int status = 0;
-  Shell(std::string(CONSOLE_DEMO) + " plain </dev/null >" + out + " 2>&1", &status);
+  Shell("printf 'a,b\\ncaf\\303\\251\\n' | " + std::string(CONSOLE_DEMO) + " plain >" + out +
+            " 2>&1",
+        &status);
   EXPECT_EQ(status, 0);
   std::ifstream in(out);
   std::stringstream ss;
   ss << in.rdbuf();
   std::remove(out.c_str());
-  EXPECT_EQ(ss.str(), "plain \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9\nat five\nredirected\n");
+  // No escape sequence at all; a wait for a key ends at once as Esc; the line input reads
+  // stdin, refusing the line with a comma.
+  EXPECT_EQ(ss.str(),
+            "plain \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9\nat five\nredirected\n"
+            "keyboard no key 27\nAnswer? a,b\nRedo from start\ncaf\xC3\xA9\n"
+            "answer [caf\xC3\xA9]\n");
 }
 
 }  // namespace

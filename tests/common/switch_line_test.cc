@@ -19,9 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // The default init file of these tests (never present in the program's directory), and the one
-// the program-directory test puts there; distinct so that tests running at once never meet.
+// the program-directory tests put there; distinct so that tests running at once never meet.
 constexpr char kInit[] = "TXTPROG.INI";
 constexpr char kProgInit[] = "TXTPDIR.INI";
+constexpr char kProgFile[] = "TXTPFIND.TXT";
 
 class SwitchLineTest : public ::testing::Test {
  protected:
@@ -46,6 +47,7 @@ class SwitchLineTest : public ::testing::Test {
     fs::current_path(c_);
     ResetDrivesFromEnvironment();
     UseHeadlessConsole(false);
+    Build({}, true);  // records the program's path; prints nothing (no init file yet)
   }
 
   void TearDown() override {
@@ -61,6 +63,7 @@ class SwitchLineTest : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(root_, ec);
     fs::remove(exe_dir_ / kProgInit, ec);
+    fs::remove(exe_dir_ / kProgFile, ec);
   }
 
   void Save(const std::string& name) {
@@ -219,8 +222,8 @@ TEST_F(SwitchLineTest, FindOnPathOrder) {
   EXPECT_EQ(FindOnPath("ONLYP2.TXT"), "C:\\P2\\ONLYP2.TXT");
   EXPECT_EQ(FindOnPath("NONE.TXT"), "");
   EXPECT_EQ(DosSearchPath(), "C:\\CFG;;C:\\P2");
-  Write(exe_dir_ / kProgInit, "x");
-  EXPECT_EQ(FindOnPath(kProgInit), std::string("D:\\") + kProgInit);
+  Write(exe_dir_ / kProgFile, "x");
+  EXPECT_EQ(FindOnPath(kProgFile), std::string("D:\\") + kProgFile);
 }
 
 TEST(InitSwitchCollectorTest, Table) {

@@ -2,7 +2,8 @@
 //   console_demo keys   draws colours and boxes, prints each key read until Esc, then waits for
 //                       a mouse click, then pauses with PauseForKey, then prints "done".
 //   console_demo wait   draws the same screen and waits for one key (for signal tests).
-//   console_demo plain  prints lines and writes cells, for a run with stdout redirected.
+//   console_demo plain  prints lines and writes cells, waits for a key and reads a line, for a
+//                       run without a terminal.
 //   console_demo jobs   runs "console_demo wait" as a job of its own, the way a shell with job
 //                       control does: when the job stops (Ctrl+Z), reports whether the terminal
 //                       was given back in its starting mode, waits for Enter, continues the job.
@@ -67,6 +68,12 @@ void Plain() {
   PrintLine();
   ShowCursor(false);
   PrintLine(StdoutRedirected() ? "redirected" : "terminal");
+  const KeyOrClick k = WaitKeyOrClick(false);
+  PrintLine(std::string("keyboard ") + (KeyboardPresent() ? "yes" : "no") + " key " +
+            std::to_string(k.ch));
+  Print("Answer? ");
+  const std::string answer = LineInput();
+  PrintLine("answer [" + answer + "]");
 }
 
 bool SameModes(const termios& a, const termios& b) {
