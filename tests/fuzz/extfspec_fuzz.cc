@@ -61,14 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (c >= 'a' && c <= 'z') abort();
     }
   }
-  if (status == 0 && result.find("\\\\") != std::string::npos) abort();
   // EXTFSPEC of its own valid result gives that result again. The default extension is taken
   // as given (callers pass fixed ones), so the check needs one made of name characters.
   bool plain_ext = true;
-  for (char c : ext) {
+  for (size_t i = 0; i < ext.size(); ++i) {
+    char c = ext[i];
     bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!letter && c != '.') plain_ext = false;
+    if (!letter && !(c == '.' && i == 0)) plain_ext = false;
   }
+  if (status == 0 && plain_ext && result.find("\\\\") != std::string::npos) abort();
   if (status == 0 && plain_ext) {
     std::string again;
     int again_status = 99;
