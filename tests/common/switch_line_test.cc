@@ -62,13 +62,18 @@ class SwitchLineTest : public ::testing::Test {
     ResetDrivesFromEnvironment();
     std::error_code ec;
     fs::remove_all(root_, ec);
-    fs::remove(exe_dir_ / kProgInit, ec);
-    fs::remove(exe_dir_ / kProgFile, ec);
+    for (const fs::path& file : program_dir_files_) fs::remove(file, ec);
   }
 
   void Save(const std::string& name) {
     const char* v = getenv(name.c_str());
     saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+
+  // Writes a file into the program's directory, removed again when the case ends.
+  void WriteInProgramDir(const std::string& name, const std::string& text) {
+    program_dir_files_.push_back(exe_dir_ / name);
+    Write(exe_dir_ / name, text);
   }
 
   static void Write(const fs::path& path, const std::string& text) {
@@ -89,6 +94,7 @@ class SwitchLineTest : public ::testing::Test {
 
   fs::path root_, c_, exe_dir_, old_cwd_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::vector<fs::path> program_dir_files_;
 };
 
 TEST_F(SwitchLineTest, NothingButTheCommandLine) {
@@ -100,7 +106,7 @@ TEST_F(SwitchLineTest, NothingButTheCommandLine) {
 }
 
 TEST_F(SwitchLineTest, InitFileInProgramDirectoryAppliesItsSections) {
-  Write(exe_dir_ / kProgInit,
+  WriteInProgramDir(kProgInit,
         ";comment\r\n  /FDocs  \r\n[OTHER]\r\n/TOP=5\r\n[txtpdir]\r\n/TOP=20\r\n'x\r\n:y\r\nnot a switch\r\n");
   EXPECT_EQ(Build({"/x"}, true, kProgInit), "/FDocs /TOP=20 /x");
   EXPECT_EQ(PrintedText(), "Reading D:\\TXTPDIR.INI...\n");
@@ -222,7 +228,7 @@ TEST_F(SwitchLineTest, FindOnPathOrder) {
   EXPECT_EQ(FindOnPath("ONLYP2.TXT"), "C:\\P2\\ONLYP2.TXT");
   EXPECT_EQ(FindOnPath("NONE.TXT"), "");
   EXPECT_EQ(DosSearchPath(), "C:\\CFG;;C:\\P2");
-  Write(exe_dir_ / kProgFile, "x");
+  WriteInProgramDir(kProgFile, "x");
   EXPECT_EQ(FindOnPath(kProgFile), std::string("D:\\") + kProgFile);
 }
 
