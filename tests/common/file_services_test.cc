@@ -219,8 +219,8 @@ TEST_F(FileServicesTest, FileTimeSecondsAreEven) {
   EXPECT_EQ(s, 6);
 }
 
-// A tree with a hidden file, a subdirectory, a link loop, a link to a file, a dangling link and
-// a pipe.
+// A tree with a hidden file, a subdirectory, two link loops, links to a file and to a directory,
+// a dangling link and a pipe.
 class FindTest : public DriveFixture {
  protected:
   void SetUp() override {
@@ -232,6 +232,7 @@ class FindTest : public DriveFixture {
     SetMtime("c/work/a.txt", 1995, 8, 9, 13, 7, 31);
     ASSERT_EQ(symlink("..", Host("c/work/docs/up").c_str()), 0);       // loop to C:\WORK
     ASSERT_EQ(symlink(".", Host("c/work/self").c_str()), 0);           // loop to itself
+    ASSERT_EQ(symlink("docs/old", Host("c/work/oldlink").c_str()), 0);  // no loop: followed
     ASSERT_EQ(symlink("b.txt", Host("c/work/link.txt").c_str()), 0);   // followed
     ASSERT_EQ(symlink("nowhere", Host("c/work/dead.txt").c_str()), 0);  // dangling: left out
     ASSERT_EQ(mkfifo(Host("c/work/fifo").c_str(), 0644), 0);
@@ -254,7 +255,7 @@ TEST_F(FindTest, ListingsBySpecAndAttributes) {
     std::vector<std::string> names;
   } cases[] = {
       {"*.*", 0, {"A.TXT", "B.TXT", "FIFO", "LINK.TXT"}},
-      {"*.*", kAttrDirectory, {"A.TXT", "B.TXT", "DOCS", "FIFO", "LINK.TXT"}},
+      {"*.*", kAttrDirectory, {"A.TXT", "B.TXT", "DOCS", "FIFO", "LINK.TXT", "OLDLINK"}},
       {"*.TXT", 22, {"A.TXT", "B.TXT", "LINK.TXT"}},
       {"C:\\WORK\\DOCS\\*.*", 22, {"INNER.TXT", "OLD"}},
       {"DOCS\\*.*", 0, {"INNER.TXT"}},
@@ -270,7 +271,7 @@ TEST_F(FindTest, ListingsBySpecAndAttributes) {
   }
   // The hidden file carries an alias (its host name is no 8.3 name) and the hidden bit.
   std::vector<std::string> all = Names("*.*", 22);
-  EXPECT_EQ(all.size(), 6u);
+  EXPECT_EQ(all.size(), 7u);
   SearchRecord record;
   int hidden = 0;
   for (int e = FindFirst(record, "*.*", 22); e == 0; e = FindNext(record)) {
