@@ -121,6 +121,9 @@ TerminalSetup OpenTerminal() {
   setup.stdout_tty = ::isatty(1) == 1;
   const char* term = std::getenv("TERM");
   setup.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  // A program started in the background (`leximill ... > log &`) leaves the terminal to the
+  // user: no raw mode, no keys, and no drawing on it unless stdout is the terminal itself.
+  if (setup.stdin_tty && ::tcgetpgrp(0) != ::getpgrp()) setup.stdin_tty = false;
   if (setup.stdout_tty) {
     setup.out_fd = 1;
   } else if (setup.stdin_tty) {
