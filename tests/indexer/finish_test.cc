@@ -1,0 +1,298 @@
+// Finishing and installation: duplicate removal and its progress, /UPDATE removals, the sentinel,
+// the listing file, the summary, packing, "No records." and failures during installation.
+#include "indexer/finish.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "common/process.h"
+#include "tests/indexer/core_fixture.h"
+
+namespace lexi {
+namespace {
+
+class FinishTest : public CoreFixture {
+ protected:
+  // Writes rows straight into the work tables of a new database run.
+  void AddInfo(int32_t doc, const std::string& name) {
+    FileInfoRow row;
+    row.DocNum = doc;
+    row.DirName.Set("C:\\WORK\\DOCS\\");
+    row.FileName.Set(name);
+    row.SplitItem = 1;
+    ASSERT_TRUE(InsertRow(*store_, state_.file_info, row).ok());
+    if (doc > state_.max_doc_num) state_.max_doc_num = doc;
+  }
+  void AddWord(const std::string& word, int16_t count, int32_t doc, int16_t item = 1) {
+    WordRecRow row;
+    row.Word.Set(word);
+    row.WordCt = count;
+    row.DocNum = doc;
+    row.SplitItem = item;
+    ASSERT_TRUE(InsertRow(*store_, state_.word_rec, row).ok());
+  }
+
+  int Sentinels(const std::vector<WordRecRow>& rows, int32_t* doc = nullptr) {
+    int n = 0;
+    for (const WordRecRow& r : rows) {
+      if (r.Word.Raw() == kSentinelWord) {
+        ++n;
+        if (doc != nullptr) *doc = r.DocNum;
+      }
+    }
+    return n;
+  }
+
+  bool Lists(const std::string& needle) {
+    return PrintedText().find(needle) != std::string::npos;
+  }
+};
+
+TEST_F(FinishTest, DuplicateRemovalKeepsTheFirstRowOfEachKey) {
+  StartRun('N');
+  AddInfo(1, "A.TXT");
+  AddInfo(2, "B.TXT");
+  AddWord("ALPHA", 5, 1);
+  AddWord("BETA", 1, 1);
+  AddWord("ALPHA", 2, 1);
+  AddWord("ALPHA", 7, 1, 2);
+  AddWord("ALPHA", 3, 2);
+  AddWord("ALPHA", 9, 1);
+  ASSERT_TRUE(Finish().ok());
+  std::vector<WordRecRow> rows = WordRows(Installed());
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(CountOf(rows, "ALPHA", 1, 1), 5);
+  EXPECT_EQ(CountOf(rows, "ALPHA", 1, 2), 7);
+  EXPECT_EQ(CountOf(rows, "ALPHA", 2, 1), 3);
+  int32_t doc = 0;
+  EXPECT_EQ(Sentinels(rows, &doc), 1);
+  EXPECT_EQ(doc, 2);
+  EXPECT_EQ(rows.back().Word.Raw(), kSentinelWord);
+  EXPECT_TRUE(Lists(": Indexing 6 word/document records...\n"));
+  EXPECT_TRUE(Lists(": Indexing 2 file names...\n"));
+  // The finished database carries all four indexes.
+  EXPECT_EQ(WordRows(Installed(), kByDoc).size(), 5u);
+  EXPECT_EQ(InfoRows(Installed(), kByName).size(), 2u);
+  EXPECT_EQ(InfoRows(Installed(), kByDoc).size(), 2u);
+  // Installed read-only; no work or scratch file remains.
+  struct stat st;
+  ASSERT_EQ(stat(Installed().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  EXPECT_FALSE(std::filesystem::exists(state_.work_path));
+  EXPECT_FALSE(std::filesystem::exists(HostOf(ScratchName(settings_.core_name))));
+}
+
+TEST_F(FinishTest, ProgressFiguresEvery250RowsAndAtTheEnd) {
+  StartRun('N');
+  AddInfo(1, "A.TXT");
+  for (int i = 0; i < 1000; ++i) AddWord("W" + std::to_string(10000 + i), 1, 1, 1);
+  ASSERT_TRUE(Finish().ok());
+  std::vector<std::string> progress;
+  for (const std::string& line : PrintedLines()) {
+    if (line.find("Unique") != std::string::npos) progress.push_back(line);
+  }
+  ASSERT_EQ(progress.size(), 5u);
+  EXPECT_EQ(progress[0].substr(8), ": Removing dups... 25% Unique    250 of    250");
+  EXPECT_EQ(progress[1], " 50% Unique    500 of    500");
+  EXPECT_EQ(progress[2], " 75% Unique    750 of    750");
+  EXPECT_EQ(progress[3], "100% Unique   1000 of   1000");
+  EXPECT_EQ(progress[4], "100% Unique   1000 of   1000");
+  // On screen the figures stand at column 49 of the line of ": Removing dups...".
+  EXPECT_EQ(ScreenText(12).substr(8), ": Removing dups..." + std::string(22, ' ') +
+                                           "100% Unique   1000 of   1000");
+}
+
+TEST_F(FinishTest, UpdateRemovesDocumentsNotSeen) {
+  WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
+  WriteFile("c/work/docs/b.txt", "gamma delta epsilon\r\n");
+  Run('N', {"A.TXT", "B.TXT"});
+
+  const std::string trace_path = Host("c/work/trace.dbg");
+  StartRun('U');
+  state_.trace = std::fopen(trace_path.c_str(), "wb");
+  ASSERT_TRUE(Index("A.TXT").ok());
+  ASSERT_TRUE(Finish().ok());
+  std::fclose(state_.trace);
+  state_.trace = nullptr;
+
+  std::vector<FileInfoRow> info = InfoRows(Installed());
+  ASSERT_EQ(info.size(), 1u);
+  EXPECT_EQ(info[0].FileName.Get(), "A.TXT");
+  EXPECT_EQ(info[0].Processed, 1);
+  std::vector<WordRecRow> words = WordRows(Installed());
+  EXPECT_EQ(words.size(), 3u);
+  EXPECT_EQ(CountOf(words, "GAMMA", 2), -1);
+  int32_t doc = 0;
+  EXPECT_EQ(Sentinels(words, &doc), 1);
+  EXPECT_EQ(doc, 2);  // the number of the removed document is never issued again
+  const std::string trace = ReadFile(trace_path);
+  const std::string deleting = "DEBUG: Deleting references to 2 C:\\WORK\\DOCS\\B.TXT       \r\n";
+  ASSERT_GE(trace.size(), deleting.size());
+  EXPECT_EQ(trace.substr(trace.size() - deleting.size()), deleting);
+  EXPECT_TRUE(Lists("Removing any files not accounted for this time...\n"));
+  EXPECT_TRUE(Lists("\nNumber of previous words deleted:  3 \n"));
+
+  // The next new document gets 3; an /APPEND run stamps every row with generation 0.
+  WriteFile("c/work/docs/c.txt", "zeta\r\n");
+  StartRun('A');
+  ASSERT_TRUE(Index("C.TXT").ok());
+  ASSERT_TRUE(Finish().ok());
+  info = InfoRows(Installed());
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info[1].DocNum, 3);
+  for (const FileInfoRow& r : info) EXPECT_EQ(r.Processed, 0);
+}
+
+TEST_F(FinishTest, SentinelStaysSingleOverAppends) {
+  WriteFile("c/work/docs/a.txt", "alpha\r\n");
+  Run('N', {"A.TXT"});
+  Run('A', {"A.TXT"});
+  Run('A', {"A.TXT"});
+  std::vector<WordRecRow> words = WordRows(Installed());
+  int32_t doc = 0;
+  EXPECT_EQ(Sentinels(words, &doc), 1);
+  EXPECT_EQ(doc, 1);
+  EXPECT_EQ(words.size(), 2u);
+}
+
+TEST_F(FinishTest, WordBeginningWithCode255IsNotTheSentinel) {
+  settings_.word_chars += "\xFF";
+  WriteFile("c/work/docs/a.txt", "\xFFZZZ alpha\r\n");
+  Run('N', {"A.TXT"});
+  WriteFile("c/work/docs/b.txt", "beta\r\n");
+  StartRun('A');
+  state_.max_doc_num = 1;  // the main flow finds it by the sentinel's exact key as well
+  ASSERT_TRUE(Index("B.TXT").ok());
+  ASSERT_TRUE(Finish().ok());
+  std::vector<WordRecRow> words = WordRows(Installed());
+  int32_t doc = 0;
+  EXPECT_EQ(Sentinels(words, &doc), 1);
+  EXPECT_EQ(doc, 2);
+  EXPECT_EQ(CountOf(words, "\xFFZZZ", 1), 1);
+}
+
+TEST_F(FinishTest, ListingFileAndSummary) {
+  WriteFile("c/work/docs/b.txt", "beta \"quoted\"\r\n");
+  WriteFile("c/work/docs/a.txt", "alpha\r\n");
+  SetMtime("c/work/docs/a.txt", 1995, 9, 8, 7, 6, 0);
+  SetMtime("c/work/docs/b.txt", 2004, 1, 2, 23, 59, 58);
+  settings_.area = "MEMOS";
+  StartRun('N');
+  ASSERT_TRUE(Index("B.TXT", "Say \"hi\"").ok());
+  ASSERT_TRUE(Index("A.TXT", "", 2).ok());
+  ASSERT_TRUE(Finish().ok());
+  EXPECT_EQ(ReadFile(HostOf(ListingName(settings_.core_name))),
+            "2,\"C:\\WORK\\DOCS\\A.TXT\",\"95-09-08\",\"07:06\",7,1,\"MEMOS\",1,0,-1,\"A.TXT\"\r\n"
+            "1,\"C:\\WORK\\DOCS\\B.TXT\",\"04-01-02\",\"23:59\",15,2,\"MEMOS\",1,0,-1,"
+            "\"Say \"hi\"\"\r\n");
+  std::vector<std::string> lines = PrintedLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(8), ": Source documents ct:    2  Size in bytes:          22");
+}
+
+TEST_F(FinishTest, SummaryPrintsALargeByteTotalWhole) {
+  StartRun('N');
+  AddInfo(1, "A.TXT");
+  AddWord("ALPHA", 1, 1);
+  state_.docs_indexed = 1;
+  state_.bytes_indexed = 5'000'000'000LL;
+  ASSERT_TRUE(Finish().ok());
+  EXPECT_TRUE(Lists("Size in bytes: %5,000,000,000\n")) << PrintedText();
+}
+
+TEST_F(FinishTest, PackedDatabaseHoldsTheSameRows) {
+  WriteFile("c/work/docs/a.txt", "alpha beta gamma alpha\r\n");
+  WriteFile("c/work/docs/b.txt", "delta alpha\r\n");
+  Run('N', {"A.TXT", "B.TXT"});
+  const std::vector<FileInfoRow> info = InfoRows(Installed());
+  const std::vector<WordRecRow> words = WordRows(Installed());
+  const std::vector<WordRecRow> by_doc = WordRows(Installed(), kByDoc);
+  const std::vector<FileInfoRow> by_name = InfoRows(Installed(), kByName);
+
+  settings_.core_name = "C:\\WORK\\PACKED";
+  settings_.pack = true;
+  Run('N', {"A.TXT", "B.TXT"});
+  EXPECT_TRUE(Lists(": Packing ISAM file\n"));
+  EXPECT_EQ(InfoRows(Installed()), info);
+  EXPECT_EQ(WordRows(Installed()), words);
+  EXPECT_EQ(WordRows(Installed(), kByDoc).size(), by_doc.size());
+  EXPECT_EQ(InfoRows(Installed(), kByName), by_name);
+  EXPECT_FALSE(std::filesystem::exists(state_.work_path));
+  EXPECT_FALSE(std::filesystem::exists(HostOf(ScratchName(settings_.core_name))));
+}
+
+TEST_F(FinishTest, NoRecordsEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        StartRun('N');
+        (void)FinishDatabase(state_);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::exists(Installed()));
+}
+
+TEST_F(FinishTest, EscDuringDuplicateRemovalInstallsNothing) {
+  StartRun('N');
+  AddInfo(1, "A.TXT");
+  AddWord("ALPHA", 1, 1);
+  FeedKey(27);
+  ASSERT_TRUE(Finish().ok());
+  EXPECT_TRUE(state_.abort_requested);
+  EXPECT_TRUE(Lists("Escape pressed.  Aborting...\n"));
+  EXPECT_FALSE(std::filesystem::exists(Installed()));
+}
+
+TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
+  WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
+  WriteFile("c/work/docs/b.txt", "gamma\r\n");
+  Run('N', {"A.TXT"});
+  const std::string before = ReadFile(Installed());
+  ASSERT_FALSE(before.empty());
+
+  struct Fault {
+    StoreFaults::Kind kind;
+    int n;
+  };
+  const std::vector<Fault> faults = {
+      {StoreFaults::Kind::kRename, 1}, {StoreFaults::Kind::kSync, 1},
+      {StoreFaults::Kind::kWrite, 1},
+      {StoreFaults::Kind::kWrite, 4},  {StoreFaults::Kind::kCommit, 1},
+      {StoreFaults::Kind::kCommit, 3},
+  };
+  for (bool pack : {false, true}) {
+    settings_.pack = pack;
+    for (const Fault& f : faults) {
+      StartRun('A');
+      ASSERT_TRUE(Index("B.TXT").ok());
+      StoreFaults::FailAt(f.kind, f.n);
+      Status status = Finish();
+      StoreFaults::Clear();
+      EXPECT_FALSE(status.ok()) << static_cast<int>(f.kind) << " " << f.n << " pack " << pack;
+      EXPECT_TRUE(ReadFile(Installed()) == before) << static_cast<int>(f.kind) << " " << f.n;
+    }
+  }
+  // The directory sync after the rename fails: the new database is in place, whole, and the
+  // failure is still reported.
+  settings_.pack = false;
+  StartRun('A');
+  ASSERT_TRUE(Index("B.TXT").ok());
+  StoreFaults::FailAt(StoreFaults::Kind::kSync, 2);
+  Status status = Finish();
+  StoreFaults::Clear();
+  EXPECT_FALSE(status.ok());
+  EXPECT_NE(status.message().find("Could not install C:\\WORK\\DOCS.ISA"), std::string::npos)
+      << status.message();
+  EXPECT_EQ(InfoRows(Installed()).size(), 2u);
+
+  // A run without a fault installs.
+  StartRun('A');
+  ASSERT_TRUE(Index("B.TXT").ok());
+  ASSERT_TRUE(Finish().ok());
+  EXPECT_EQ(InfoRows(Installed()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace lexi
