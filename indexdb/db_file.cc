@@ -187,6 +187,7 @@ Status DbFile::Begin() {
 }
 
 Status DbFile::Commit() {
+  ++writes_;
   for (CursorUser* user : cursor_users_) user->SuspendCursor();
   random_writes_ = 0;
   append_bytes_ = 0;
@@ -229,6 +230,7 @@ Status DbFile::BeforeWrite(std::size_t bytes, bool appended) {
   if (StoreFaults::ShouldFail(StoreFaults::Kind::kWrite)) {
     return Error("cannot write the file (injected fault)");
   }
+  ++writes_;
   if (random_writes_ >= kRandomWritesPerCommit || append_bytes_ >= kAppendBytesPerCommit) {
     LEXI_RETURN_IF_ERROR(Commit());
   }
@@ -338,15 +340,14 @@ Status DbFile::LoadIndexes(TableDef* table) {
     auto index = std::make_unique<IndexDef>();
     index->name = key.substr(prefix.size());
     index->columns = ParseColumns(std::string(static_cast<char*>(v.mv_data), v.mv_size));
-    index->key_size = kRowNumberSize;
     for (int c : index->columns) {
       if (c < 0 || c >= static_cast<int>(table->layout.columns.size())) {
         status = Error("file is damaged (index " + key.substr(6) + ")");
         break;
       }
-      index->key_size += KeyColumnSize(table->layout.columns[static_cast<std::size_t>(c)]);
     }
     if (!status.ok()) break;
+    index->codec = IndexCodec(table->layout, index->columns);
     std::string db_name = table->name + "." + index->name;
     int orc = mdb_dbi_open(txn_, db_name.c_str(), read_only_ ? 0 : MDB_CREATE, &index->dbi);
     if (orc != 0) {
@@ -368,11 +369,8 @@ Status DbFile::AddIndex(TableDef* table, const std::string& name, const std::vec
   auto index = std::make_unique<IndexDef>();
   index->name = name;
   index->columns = columns;
-  index->key_size = kRowNumberSize;
-  for (int c : columns) {
-    index->key_size += KeyColumnSize(table->layout.columns[static_cast<std::size_t>(c)]);
-  }
-  if (index->key_size > static_cast<std::size_t>(mdb_env_get_maxkeysize(env_))) {
+  index->codec = IndexCodec(table->layout, columns);
+  if (index->codec.key_size() > static_cast<std::size_t>(mdb_env_get_maxkeysize(env_))) {
     return Error("key of index " + name + " is too long");
   }
   std::string key = "index:" + table->name + "." + name;

@@ -5,8 +5,8 @@
 // The catalogue lives in the sub-database "_Schema": "table:<T>" holds T's layout, and
 // "index:<T>.<I>" the key columns of index I. Table T's rows are in sub-database "<T>" keyed by
 // an 8-byte big-endian row number; index I is sub-database "<T>.<I>", keyed by the key columns'
-// byte form plus the row number, its value the whole row image (scans through an index never
-// visit the rows sub-database).
+// byte form plus the row number, its value the row's other columns (index_codec.h), so scans
+// through an index never visit the rows sub-database.
 //
 // Write transactions are committed on close and whenever enough has been written since the
 // last commit, so neither the dirty-page list nor the map can overflow; after a commit the map
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/status.h"
+#include "indexdb/index_codec.h"
 #include "indexdb/table_store.h"
 
 namespace lexi {
@@ -31,7 +32,7 @@ struct IndexDef {
   std::string name;
   std::vector<int> columns;  // key columns, as positions in the table's layout
   MDB_dbi dbi = 0;
-  std::size_t key_size = 0;  // key columns' bytes plus the row number
+  IndexCodec codec;
 };
 
 struct TableDef {
@@ -83,6 +84,8 @@ class DbFile {
   bool read_only() const { return read_only_; }
   const std::string& path() const { return path_; }
   int map_slot() const { return map_slot_; }
+  // Counts writes and commits: pointers into the map taken before a change may be stale.
+  uint64_t writes() const { return writes_; }
 
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);
@@ -109,6 +112,7 @@ class DbFile {
   int map_slot_ = -1;
   std::size_t random_writes_ = 0;
   std::size_t append_bytes_ = 0;
+  uint64_t writes_ = 1;
   std::map<std::string, std::unique_ptr<TableDef>> tables_;
   std::vector<CursorUser*> cursor_users_;
 };

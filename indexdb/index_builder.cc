@@ -30,31 +30,27 @@ uint64_t LoadBigEndian(const unsigned char* p, std::size_t n) {
   return v;
 }
 
-// Gathers records (key, then row image) of fixed size.
+// Gathers index entries (key, then value) as records of fixed size.
 class RecordBuffer {
  public:
-  RecordBuffer(const TableDef& table, const IndexDef& index)
-      : table_(table), index_(index), record_size_(index.key_size + table.image_size) {}
+  explicit RecordBuffer(const IndexDef& index)
+      : codec_(index.codec), record_size_(codec_.key_size() + codec_.value_size()) {}
   std::size_t record_size() const { return record_size_; }
   std::size_t count() const { return data_.size() / record_size_; }
   void Clear() { data_.clear(); }
   void Reserve(std::size_t records) { data_.reserve(records * record_size_); }
 
   void Add(uint64_t row, const char* image) {
-    key_.clear();
-    for (int c : index_.columns) {
-      std::size_t col = static_cast<std::size_t>(c);
-      AppendKeyColumn(table_.layout.columns[col], image + table_.layout.Offset(col), &key_);
-    }
-    AppendRowNumber(row, &key_);
-    data_.insert(data_.end(), key_.begin(), key_.end());
-    data_.insert(data_.end(), image, image + table_.image_size);
+    std::size_t at = data_.size();
+    data_.resize(at + record_size_);
+    codec_.MakeKey(image, row, data_.data() + at);
+    codec_.MakeValue(image, data_.data() + at + codec_.key_size());
   }
   const char* Record(std::size_t i) const { return data_.data() + i * record_size_; }
 
   // Record numbers in key order.
   std::vector<SortEntry> Sorted() const {
-    std::size_t n = count(), k = index_.key_size;
+    std::size_t n = count(), k = codec_.key_size();
     std::vector<SortEntry> entries(n);
     for (std::size_t i = 0; i < n; ++i) {
       auto p = reinterpret_cast<const unsigned char*>(Record(i));
@@ -71,11 +67,9 @@ class RecordBuffer {
   }
 
  private:
-  const TableDef& table_;
-  const IndexDef& index_;
+  const IndexCodec& codec_;
   std::size_t record_size_;
   std::vector<char> data_;
-  std::string key_;
 };
 
 // Appends records in key order to the index, keeping its cursor across commits.
@@ -101,8 +95,9 @@ class Appender : public CursorUser {
         return file_->Broken("cannot build index " + index_.name, rc);
       }
     }
-    MDB_val key{index_.key_size, const_cast<char*>(record)};
-    MDB_val value{record_size - index_.key_size, const_cast<char*>(record + index_.key_size)};
+    std::size_t key_size = index_.codec.key_size();
+    MDB_val key{key_size, const_cast<char*>(record)};
+    MDB_val value{record_size - key_size, const_cast<char*>(record + key_size)};
     int rc = mdb_cursor_put(cursor_, &key, &value, MDB_APPEND);
     if (rc != 0) return file_->Broken("cannot build index " + index_.name, rc);
     return Status::Ok();
@@ -196,7 +191,7 @@ Status MergeRuns(std::vector<std::unique_ptr<RunFile>>& runs, std::size_t key_si
 }  // namespace
 
 Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, std::size_t budget) {
-  RecordBuffer buffer(table, index);
+  RecordBuffer buffer(index);
   std::size_t per_run =
       std::max<std::size_t>(1, budget / (buffer.record_size() + sizeof(SortEntry)));
   MDB_stat stat;
@@ -239,13 +234,17 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
 
   Appender appender(file, index);
   if (runs.empty()) {
-    for (const SortEntry& e : buffer.Sorted()) {
-      LEXI_RETURN_IF_ERROR(appender.Append(buffer.Record(e.record), buffer.record_size()));
+    std::vector<SortEntry> sorted = buffer.Sorted();
+    // The records are visited in key order, that is at random: fetch ahead to hide the misses.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+      if (i + kAhead < sorted.size()) __builtin_prefetch(buffer.Record(sorted[i + kAhead].record));
+      LEXI_RETURN_IF_ERROR(appender.Append(buffer.Record(sorted[i].record), buffer.record_size()));
     }
     return Status::Ok();
   }
   if (buffer.count() > 0) LEXI_RETURN_IF_ERROR(spill());
-  return MergeRuns(runs, index.key_size, buffer.record_size(), &appender, file);
+  return MergeRuns(runs, index.codec.key_size(), buffer.record_size(), &appender, file);
 }
 
 }  // namespace lexi

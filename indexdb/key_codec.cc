@@ -40,32 +40,6 @@ std::size_t KeyColumnSize(const Column& column) {
   return 0;
 }
 
-void AppendKeyColumn(const Column& column, const char* field, std::string* key) {
-  switch (column.type) {
-    case ColumnType::kInt16: {
-      int16_t v;
-      std::memcpy(&v, field, sizeof v);
-      AppendInt(column.type, v, key);
-      break;
-    }
-    case ColumnType::kInt32: {
-      int32_t v;
-      std::memcpy(&v, field, sizeof v);
-      AppendInt(column.type, v, key);
-      break;
-    }
-    case ColumnType::kFloat64: {
-      double v;
-      std::memcpy(&v, field, sizeof v);
-      AppendDouble(v, key);
-      break;
-    }
-    case ColumnType::kText:
-      key->append(field, static_cast<std::size_t>(column.width));
-      break;
-  }
-}
-
 Status AppendKeyValue(const Column& column, const KeyValue& value, std::string* key) {
   if (column.type == ColumnType::kText) {
     const std::string* text = std::get_if<std::string>(&value);

@@ -1,7 +1,8 @@
 // Order-preserving byte forms of key columns: comparing the bytes with memcmp gives the store's
 // key order. Integers and floats become big-endian with the sign flipped so that negative values
 // sort first; text is its column's width of bytes, blank-padded, compared by unsigned byte.
-// The index key is the key columns' forms followed by the 8-byte big-endian row number.
+// The index key is the key columns' forms followed by the 8-byte big-endian row number
+// (index_codec.h builds it from a row image).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +18,6 @@ inline constexpr std::size_t kRowNumberSize = 8;
 
 // Bytes taken by `column` inside a key.
 std::size_t KeyColumnSize(const Column& column);
-
-// Appends the key form of the column value found at `field` (a row image's bytes).
-void AppendKeyColumn(const Column& column, const char* field, std::string* key);
 
 // Appends the key form of a seek value; an unpadded text is padded, a longer one cut. Fails on
 // a value of the wrong kind or an integer out of the column's range.

@@ -27,17 +27,6 @@ enum class Pos { kRow, kEnd, kBeginning, kEmpty, kRemoved };
 
 MDB_val Val(const std::string& s) { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
 
-std::string KeyOf(const TableDef& table, const IndexDef& index, const char* image, uint64_t row) {
-  std::string key;
-  key.reserve(index.key_size);
-  for (int c : index.columns) {
-    std::size_t col = static_cast<std::size_t>(c);
-    AppendKeyColumn(table.layout.columns[col], image + table.layout.Offset(col), &key);
-  }
-  AppendRowNumber(row, &key);
-  return key;
-}
-
 class Handle : public CursorUser {
  public:
   Handle(DbFile* file, TableDef* table) : file_(file), table_(table) {
@@ -87,16 +76,15 @@ class Handle : public CursorUser {
 
   Status Move(MDB_cursor_op op) {
     LEXI_RETURN_IF_ERROR(EnsureCursor());
-    MDB_val k, v;
     switch (op) {
       case MDB_FIRST:
       case MDB_LAST:
-        return Settle(mdb_cursor_get(cursor_, &k, &v, op), Pos::kEmpty);
+        return Get(op, Pos::kEmpty);
       case MDB_NEXT:
         if (pos_ == Pos::kEnd) return Status::Ok();
         if (pos_ == Pos::kBeginning || pos_ == Pos::kEmpty) return Move(MDB_FIRST);
         if (pos_ == Pos::kRemoved) return SeekKey(saved_, MDB_SET_RANGE, Pos::kEnd);
-        return Settle(mdb_cursor_get(cursor_, &k, &v, MDB_NEXT), Pos::kEnd);
+        return Get(MDB_NEXT, Pos::kEnd);
       case MDB_PREV:
         if (pos_ == Pos::kBeginning) return Status::Ok();
         if (pos_ == Pos::kEnd || pos_ == Pos::kEmpty) return Move(MDB_LAST);
@@ -104,7 +92,7 @@ class Handle : public CursorUser {
           LEXI_RETURN_IF_ERROR(SeekKey(saved_, MDB_SET_RANGE, Pos::kEnd));
           if (pos_ == Pos::kEnd) return Move(MDB_LAST);
         }
-        return Settle(mdb_cursor_get(cursor_, &k, &v, MDB_PREV), Pos::kBeginning);
+        return Get(MDB_PREV, Pos::kBeginning);
       default:
         return file_->Error("unsupported move");
     }
@@ -116,45 +104,58 @@ class Handle : public CursorUser {
       return file_->Error("seek in " + table_->name + "." + index_->name + " with " +
                           std::to_string(values.size()) + " values");
     }
-    std::string prefix;
+    prefix_.clear();
     for (std::size_t i = 0; i < values.size(); ++i) {
       const Column& column =
           table_->layout.columns[static_cast<std::size_t>(index_->columns[i])];
-      Status status = AppendKeyValue(column, values[i], &prefix);
+      Status status = AppendKeyValue(column, values[i], &prefix_);
       if (!status.ok()) return file_->Error("seek in " + index_->name + ": " + status.message());
     }
     LEXI_RETURN_IF_ERROR(EnsureCursor());
-    LEXI_RETURN_IF_ERROR(SeekKey(prefix, MDB_SET_RANGE, Pos::kEnd));
-    if (equal && pos_ == Pos::kRow) {
-      MDB_val k, v;
-      int rc = mdb_cursor_get(cursor_, &k, &v, MDB_GET_CURRENT);
-      if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
-      if (k.mv_size < prefix.size() || std::memcmp(k.mv_data, prefix.data(), prefix.size()) != 0) {
-        pos_ = Pos::kEnd;
-      }
+    LEXI_RETURN_IF_ERROR(SeekKey(prefix_, MDB_SET_RANGE, Pos::kEnd));
+    if (equal && pos_ == Pos::kRow &&
+        (key_.mv_size < prefix_.size() ||
+         std::memcmp(key_.mv_data, prefix_.data(), prefix_.size()) != 0)) {
+      pos_ = Pos::kEnd;
     }
     return Status::Ok();
   }
 
-  // The current row's order key and image.
-  Status Current(MDB_val* key, MDB_val* image) {
+  // The current entry of the order sub-database, checked for its sizes. The entry found by the
+  // last move stays valid until the file is next written.
+  Status Current(MDB_val* key, MDB_val* value) {
     if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
-    LEXI_RETURN_IF_ERROR(EnsureCursor());
-    int rc = mdb_cursor_get(cursor_, key, image, MDB_GET_CURRENT);
-    if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
-    std::size_t key_size = index_ != nullptr ? index_->key_size : kRowNumberSize;
-    if (key->mv_size != key_size || image->mv_size != table_->image_size) {
+    if (cursor_ == nullptr || entry_writes_ != file_->writes()) {
+      LEXI_RETURN_IF_ERROR(EnsureCursor());
+      int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_GET_CURRENT);
+      if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
+      entry_writes_ = file_->writes();
+    }
+    std::size_t key_size = index_ != nullptr ? index_->codec.key_size() : kRowNumberSize;
+    std::size_t value_size = index_ != nullptr ? index_->codec.value_size() : table_->image_size;
+    if (key_.mv_size != key_size || value_.mv_size != value_size) {
       return file_->Error("file is damaged (table " + table_->name + ")");
     }
+    *key = key_;
+    *value = value_;
     return Status::Ok();
   }
 
-  Status Read(char* image) {
-    MDB_val k, v;
+  // The current row's image and row number.
+  Status CurrentRow(char* image, uint64_t* row) {
+    MDB_val k{0, nullptr}, v{0, nullptr};
     LEXI_RETURN_IF_ERROR(Current(&k, &v));
-    std::memcpy(image, v.mv_data, table_->image_size);
+    const char* key = static_cast<const char*>(k.mv_data);
+    if (index_ != nullptr) {
+      index_->codec.Assemble(key, static_cast<const char*>(v.mv_data), image);
+    } else {
+      std::memcpy(image, v.mv_data, table_->image_size);
+    }
+    if (row != nullptr) *row = GetRowNumber(key + k.mv_size - kRowNumberSize);
     return Status::Ok();
   }
+
+  Status Read(char* image) { return CurrentRow(image, nullptr); }
 
   Status Insert(const char* image) {
     const std::size_t size = table_->image_size;
@@ -175,11 +176,7 @@ class Handle : public CursorUser {
     if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
     ++table_->next_row;
     for (const auto& index : table_->indexes) {
-      std::string key = KeyOf(*table_, *index, image, row);
-      MDB_val ik = Val(key);
-      MDB_val iv{size, const_cast<char*>(image)};
-      rc = mdb_put(file_->txn(), index->dbi, &ik, &iv, 0);
-      if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+      LEXI_RETURN_IF_ERROR(PutIndexEntry(*index, image, row));
     }
     return Status::Ok();
   }
@@ -187,22 +184,19 @@ class Handle : public CursorUser {
   Status Update(const char* image) {
     if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
     LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false));
-    MDB_val k, v;
-    LEXI_RETURN_IF_ERROR(Current(&k, &v));
-    std::string old_image(static_cast<char*>(v.mv_data), v.mv_size);
-    uint64_t row = GetRowNumber(static_cast<char*>(k.mv_data) + k.mv_size - kRowNumberSize);
+    std::string old_image(table_->image_size, '\0');
+    uint64_t row = 0;
+    LEXI_RETURN_IF_ERROR(CurrentRow(old_image.data(), &row));
     std::string new_order_key;
     for (const auto& index : table_->indexes) {
-      std::string old_key = KeyOf(*table_, *index, old_image.data(), row);
-      std::string new_key = KeyOf(*table_, *index, image, row);
+      std::string old_key = index->codec.Key(old_image.data(), row);
+      std::string new_key = index->codec.Key(image, row);
       if (old_key != new_key) {
         MDB_val ok = Val(old_key);
         int rc = mdb_del(file_->txn(), index->dbi, &ok, nullptr);
         if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
       }
-      MDB_val nk = Val(new_key), nv{table_->image_size, const_cast<char*>(image)};
-      int rc = mdb_put(file_->txn(), index->dbi, &nk, &nv, 0);
-      if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+      LEXI_RETURN_IF_ERROR(PutIndexEntry(*index, image, row));
       if (index.get() == index_) new_order_key = new_key;
     }
     char row_key[kRowNumberSize];
@@ -218,13 +212,12 @@ class Handle : public CursorUser {
   Status Delete() {
     if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
     LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false));
-    MDB_val k, v;
-    LEXI_RETURN_IF_ERROR(Current(&k, &v));
-    std::string order_key(static_cast<char*>(k.mv_data), k.mv_size);
-    std::string image(static_cast<char*>(v.mv_data), v.mv_size);
-    uint64_t row = GetRowNumber(order_key.data() + order_key.size() - kRowNumberSize);
+    std::string image(table_->image_size, '\0');
+    uint64_t row = 0;
+    LEXI_RETURN_IF_ERROR(CurrentRow(image.data(), &row));
+    std::string order_key(static_cast<char*>(key_.mv_data), key_.mv_size);
     for (const auto& index : table_->indexes) {
-      std::string key = KeyOf(*table_, *index, image.data(), row);
+      std::string key = index->codec.Key(image.data(), row);
       MDB_val ik = Val(key);
       int rc = mdb_del(file_->txn(), index->dbi, &ik, nullptr);
       if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
@@ -260,14 +253,33 @@ class Handle : public CursorUser {
     return Status::Ok();
   }
 
-  Status SeekKey(const std::string& key, MDB_cursor_op op, Pos not_found) {
-    MDB_val k = Val(key), v;
-    return Settle(mdb_cursor_get(cursor_, &k, &v, op), not_found);
+  Status PutIndexEntry(const IndexDef& index, const char* image, uint64_t row) {
+    char key[kMaxEntry], value[kMaxEntry];
+    if (index.codec.key_size() > kMaxEntry || index.codec.value_size() > kMaxEntry) {
+      return file_->Error("row of table " + table_->name + " too long for index " + index.name);
+    }
+    index.codec.MakeKey(image, row, key);
+    index.codec.MakeValue(image, value);
+    MDB_val k{index.codec.key_size(), key}, v{index.codec.value_size(), value};
+    int rc = mdb_put(file_->txn(), index.dbi, &k, &v, 0);
+    if (rc != 0) return file_->Broken("cannot write index " + index.name, rc);
+    return Status::Ok();
   }
 
+  Status SeekKey(const std::string& key, MDB_cursor_op op, Pos not_found) {
+    key_ = Val(key);
+    return Settle(mdb_cursor_get(cursor_, &key_, &value_, op), not_found);
+  }
+
+  Status Get(MDB_cursor_op op, Pos not_found) {
+    return Settle(mdb_cursor_get(cursor_, &key_, &value_, op), not_found);
+  }
+
+  // Takes the outcome of a positioning call that filled key_ and value_.
   Status Settle(int rc, Pos not_found) {
     if (rc == 0) {
       pos_ = Pos::kRow;
+      entry_writes_ = file_->writes();
       return Status::Ok();
     }
     pos_ = not_found;
@@ -275,12 +287,18 @@ class Handle : public CursorUser {
     return file_->Broken("cannot read table " + table_->name, rc);
   }
 
+  static constexpr std::size_t kMaxEntry = 4096;
+
   DbFile* file_;
   TableDef* table_;
   const IndexDef* index_ = nullptr;
   MDB_cursor* cursor_ = nullptr;
   MDB_cursor* append_ = nullptr;
   Pos pos_ = Pos::kEnd;
+  MDB_val key_{0, nullptr};    // the current entry, as the last positioning call found it,
+  MDB_val value_{0, nullptr};  // valid while file_->writes() equals entry_writes_
+  uint64_t entry_writes_ = 0;
+  std::string prefix_;
   std::string saved_;
   bool resume_ = false;
 };

@@ -1,0 +1,360 @@
+// The table store against the shortest hand-written LMDB code doing the same work on the same
+// rows: 5 million WordRec rows (Zipf-distributed words, about 150 distinct words a document)
+// inserted unindexed, ByWord and ByDoc built over them, a scan of ByWord reading every column,
+// and 100,000 random SeekEqual on ByWord. Each phase runs once; the table at the end gives
+// store throughput / hand-written throughput per phase, and index build time / std::sort time
+// of the same keys.
+#include <benchmark/benchmark.h>
+#include <lmdb.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "indexdb/schema.h"
+
+namespace {
+
+using lexi::WordRecRow;
+
+constexpr int kRows = 5'000'000;
+constexpr int kWordsPerDoc = 150;
+constexpr int kVocabulary = 200'000;
+constexpr int kSeeks = 100'000;
+
+struct Corpus {
+  std::vector<std::string> vocabulary;
+  std::vector<WordRecRow> rows;
+  std::vector<std::string> probes;
+};
+
+const Corpus& TheCorpus() {
+  static const Corpus corpus = [] {
+    Corpus c;
+    std::mt19937_64 random(2024);
+    for (int i = 0; i < kVocabulary; ++i) {
+      std::string word(2 + random() % 9, 'A');
+      for (char& ch : word) ch = static_cast<char>('A' + random() % 26);
+      c.vocabulary.push_back(word);
+    }
+    // Zipf (s = 1) by inverse transform over the cumulative weights.
+    std::vector<double> cumulative(kVocabulary);
+    double sum = 0;
+    for (int i = 0; i < kVocabulary; ++i) cumulative[i] = sum += 1.0 / (i + 1);
+    std::uniform_real_distribution<double> uniform(0, sum);
+    auto draw = [&] {
+      return static_cast<int>(std::lower_bound(cumulative.begin(), cumulative.end(),
+                                               uniform(random)) - cumulative.begin());
+    };
+    c.rows.reserve(kRows);
+    for (int32_t doc = 1; static_cast<int>(c.rows.size()) < kRows; ++doc) {
+      std::map<int, int> counts;
+      while (static_cast<int>(counts.size()) < kWordsPerDoc) ++counts[draw()];
+      for (const auto& [word, count] : counts) {
+        if (static_cast<int>(c.rows.size()) == kRows) break;
+        WordRecRow row;
+        row.Word.Set(c.vocabulary[word]);
+        row.WordCt = static_cast<int16_t>(count);
+        row.DocNum = doc;
+        row.SplitItem = 1;
+        c.rows.push_back(row);
+      }
+    }
+    // Rows arrive document by document, as the indexer writes them: shuffle nothing.
+    for (int i = 0; i < kSeeks; ++i) c.probes.push_back(c.vocabulary[draw()]);
+    return c;
+  }();
+  return corpus;
+}
+
+std::string Dir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/storebenchXXXXXX";
+    return std::string(mkdtemp(pattern));
+  }();
+  return dir;
+}
+
+std::map<std::string, double> seconds;  // phase name -> wall time
+
+void Check(const lexi::Status& status) {
+  if (!status.ok()) {
+    std::fprintf(stderr, "%s\n", status.message().c_str());
+    std::exit(1);
+  }
+}
+
+void CheckRc(int rc) {
+  if (rc != 0) {
+    std::fprintf(stderr, "lmdb: %s\n", mdb_strerror(rc));
+    std::exit(1);
+  }
+}
+
+template <typename Work>
+void Phase(benchmark::State& state, const std::string& name, Work work) {
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    work();
+    seconds[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds[name]);
+  }
+}
+
+// ---- through the store ----------------------------------------------------------------------
+
+lexi::TableStore* store = nullptr;
+int handle = 0;
+
+void StoreInsert(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  std::filesystem::remove(Dir() + "/STORE.ISF");
+  store = new lexi::TableStore();
+  Phase(state, "store insert", [&] {
+    Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle));
+    for (const WordRecRow& row : corpus.rows) Check(lexi::InsertRow(*store, handle, row));
+    Check(store->CloseTable(handle));
+  });
+}
+
+void StoreBuild(benchmark::State& state) {
+  Phase(state, "store build", [&] {
+    Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle));
+    Check(store->CreateIndex(handle, lexi::kByWord, false, lexi::WordRecByWordKey()));
+    Check(store->CreateIndex(handle, lexi::kByDoc, false, lexi::WordRecByDocKey()));
+    Check(store->CloseTable(handle));
+  });
+}
+
+void StoreBuildOne(benchmark::State& state) {
+  Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle));
+  Phase(state, "store build ByWord alone", [&] {
+    Check(store->CreateIndex(handle, "ByWord2", false, lexi::WordRecByWordKey()));
+  });
+  Check(store->CloseTable(handle));
+}
+
+void StoreScan(benchmark::State& state) {
+  int64_t total = 0;
+  Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle,
+                         lexi::OpenMode::kReadOnly));
+  Phase(state, "store scan", [&] {
+    Check(store->SetIndex(handle, lexi::kByWord));
+    Check(store->MoveFirst(handle));
+    WordRecRow row;
+    while (!store->AtEnd(handle)) {
+      Check(lexi::ReadRow(*store, handle, &row));
+      total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
+      Check(store->MoveNext(handle));
+    }
+  });
+  benchmark::DoNotOptimize(total);
+}
+
+void StoreSeek(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  int64_t found = 0;
+  Phase(state, "store seek", [&] {
+    WordRecRow row;
+    for (const std::string& probe : corpus.probes) {
+      Check(store->SeekEqual(handle, {probe}));
+      if (!store->AtEnd(handle)) {
+        Check(lexi::ReadRow(*store, handle, &row));
+        found += row.DocNum;
+      }
+    }
+  });
+  benchmark::DoNotOptimize(found);
+  Check(store->CloseAll());
+  delete store;
+  store = nullptr;
+}
+
+// ---- hand-written LMDB ----------------------------------------------------------------------
+
+MDB_env* env = nullptr;
+MDB_txn* txn = nullptr;
+MDB_dbi rows_dbi, word_dbi, doc_dbi;
+
+void Be(uint64_t v, int n, char* out) {
+  for (int i = 0; i < n; ++i) out[i] = static_cast<char>(v >> (8 * (n - 1 - i)));
+}
+
+void PlainInsert(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  std::string path = Dir() + "/PLAIN.db";
+  std::filesystem::remove(path);
+  Phase(state, "plain insert", [&] {
+    CheckRc(mdb_env_create(&env));
+    mdb_env_set_maxdbs(env, 8);
+    mdb_env_set_mapsize(env, std::size_t{4} << 30);
+    CheckRc(mdb_env_open(env, path.c_str(), MDB_NOSUBDIR | MDB_NOLOCK | MDB_NOSYNC, 0644));
+    CheckRc(mdb_txn_begin(env, nullptr, 0, &txn));
+    CheckRc(mdb_dbi_open(txn, "WordRec", MDB_CREATE, &rows_dbi));
+    MDB_cursor* c;
+    CheckRc(mdb_cursor_open(txn, rows_dbi, &c));
+    char key[8], image[18];
+    uint64_t n = 0;
+    for (const WordRecRow& row : corpus.rows) {
+      Be(++n, 8, key);
+      lexi::EncodeRow(row, image);
+      MDB_val k{8, key}, v{18, image};
+      CheckRc(mdb_cursor_put(c, &k, &v, MDB_APPEND));
+    }
+    mdb_cursor_close(c);
+    CheckRc(mdb_txn_commit(txn));
+  });
+}
+
+struct Rec {
+  std::array<char, 24> key;
+  std::array<char, 18> image;
+};
+
+void PlainBuildIndex(const char* name, bool by_word, MDB_dbi* dbi) {
+  std::vector<Rec> recs;
+  recs.reserve(kRows);
+  MDB_cursor* c;
+  CheckRc(mdb_cursor_open(txn, rows_dbi, &c));
+  MDB_val k, v;
+  for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0;
+       rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
+    WordRecRow row;
+    lexi::DecodeRow(static_cast<char*>(v.mv_data), &row);
+    Rec r{};
+    char* p = r.key.data();
+    if (by_word) {
+      std::memcpy(p, row.Word.bytes.data(), 10);
+      p += 10;
+    }
+    Be(static_cast<uint32_t>(row.DocNum) ^ 0x80000000u, 4, p);
+    Be(static_cast<uint16_t>(row.SplitItem) ^ 0x8000u, 2, p + 4);
+    std::memcpy(p + 6, k.mv_data, 8);
+    std::memcpy(r.image.data(), v.mv_data, 18);
+    recs.push_back(r);
+  }
+  mdb_cursor_close(c);
+  std::size_t key_size = by_word ? 24 : 14;
+  std::sort(recs.begin(), recs.end(), [key_size](const Rec& a, const Rec& b) {
+    return std::memcmp(a.key.data(), b.key.data(), key_size) < 0;
+  });
+  CheckRc(mdb_dbi_open(txn, name, MDB_CREATE, dbi));
+  CheckRc(mdb_cursor_open(txn, *dbi, &c));
+  for (Rec& r : recs) {
+    MDB_val key{key_size, r.key.data()}, val{18, r.image.data()};
+    CheckRc(mdb_cursor_put(c, &key, &val, MDB_APPEND));
+  }
+  mdb_cursor_close(c);
+}
+
+void PlainBuild(benchmark::State& state) {
+  Phase(state, "plain build", [&] {
+    CheckRc(mdb_txn_begin(env, nullptr, 0, &txn));
+    PlainBuildIndex("WordRec.ByWord", true, &word_dbi);
+    PlainBuildIndex("WordRec.ByDoc", false, &doc_dbi);
+    CheckRc(mdb_txn_commit(txn));
+  });
+  CheckRc(mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn));
+}
+
+void PlainScan(benchmark::State& state) {
+  int64_t total = 0;
+  Phase(state, "plain scan", [&] {
+    MDB_cursor* c;
+    CheckRc(mdb_cursor_open(txn, word_dbi, &c));
+    MDB_val k, v;
+    WordRecRow row;
+    for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0;
+         rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
+      lexi::DecodeRow(static_cast<char*>(v.mv_data), &row);
+      total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
+    }
+    mdb_cursor_close(c);
+  });
+  benchmark::DoNotOptimize(total);
+}
+
+void PlainSeek(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  int64_t found = 0;
+  Phase(state, "plain seek", [&] {
+    MDB_cursor* c;
+    CheckRc(mdb_cursor_open(txn, word_dbi, &c));
+    WordRecRow row;
+    for (const std::string& probe : corpus.probes) {
+      char key[10];
+      std::memset(key, ' ', 10);
+      std::memcpy(key, probe.data(), std::min<std::size_t>(10, probe.size()));
+      MDB_val k{10, key}, v;
+      if (mdb_cursor_get(c, &k, &v, MDB_SET_RANGE) == 0 && std::memcmp(k.mv_data, key, 10) == 0) {
+        lexi::DecodeRow(static_cast<char*>(v.mv_data), &row);
+        found += row.DocNum;
+      }
+    }
+    mdb_cursor_close(c);
+  });
+  benchmark::DoNotOptimize(found);
+  mdb_txn_abort(txn);
+  mdb_env_close(env);
+}
+
+void SortKeys(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  std::vector<std::array<char, 24>> keys(corpus.rows.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const WordRecRow& row = corpus.rows[i];
+    std::memcpy(keys[i].data(), row.Word.bytes.data(), 10);
+    Be(static_cast<uint32_t>(row.DocNum) ^ 0x80000000u, 4, keys[i].data() + 10);
+    Be(static_cast<uint16_t>(row.SplitItem) ^ 0x8000u, 2, keys[i].data() + 14);
+    Be(i + 1, 8, keys[i].data() + 16);
+  }
+  Phase(state, "std::sort ByWord keys", [&] {
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+      return std::memcmp(a.data(), b.data(), 24) < 0;
+    });
+  });
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, fn)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TheCorpus();
+  Register("StoreInsert5M", StoreInsert);
+  Register("StoreBuildByWordByDoc", StoreBuild);
+  Register("StoreBuildByWordAlone", StoreBuildOne);
+  Register("StoreScanByWord", StoreScan);
+  Register("StoreSeekEqual100k", StoreSeek);
+  Register("PlainInsert5M", PlainInsert);
+  Register("PlainBuildByWordByDoc", PlainBuild);
+  Register("PlainScanByWord", PlainScan);
+  Register("PlainSeek100k", PlainSeek);
+  Register("StdSortByWordKeys", SortKeys);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nstore throughput / hand-written LMDB throughput (target >= 0.70):\n");
+  for (const char* phase : {"insert", "build", "scan", "seek"}) {
+    double store_s = seconds[std::string("store ") + phase];
+    double plain_s = seconds[std::string("plain ") + phase];
+    std::printf("  %-8s store %8.3f s  hand-written %8.3f s  ratio %.2f\n", phase, store_s, plain_s,
+                store_s > 0 ? plain_s / store_s : 0.0);
+  }
+  double one = seconds["store build ByWord alone"], sort = seconds["std::sort ByWord keys"];
+  std::printf("index build over %d rows / std::sort of its keys (target <= 1.50): "
+              "%.3f s / %.3f s = %.2f\n", kRows, one, sort, sort > 0 ? one / sort : 0.0);
+  std::filesystem::remove_all(Dir());
+  return 0;
+}
