@@ -183,6 +183,8 @@ void SetHeadlessTerminalSink(std::function<void(std::string_view)> sink) {
 
 const std::string& PrintedText() { return Console().printed; }
 
+void ClearPrintedText() { Console().printed.clear(); }
+
 std::vector<std::string> PrintedLines() {
   std::vector<std::string> lines;
   const std::string& text = Console().printed;

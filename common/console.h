@@ -68,7 +68,8 @@ void ShowCursor(bool visible);
 // The character code (0-255) and the attribute (0-255) of a cell.
 int ScreenChar(int row, int col);
 int ScreenAttr(int row, int col);
-// Waits `n` whole seconds; a key ends the wait early (the key stays waiting). n <= 0 returns.
+// Waits `n` whole seconds; a key ends the wait early (the key stays waiting). n <= 0 returns,
+// and so does the headless console.
 void PauseSeconds(int n);
 // Reads one answer field at the cursor: typed text is echoed in the current colour (Backspace
 // edits), Enter ends it, and the cursor moves to the next line. A comma in the typed line makes
@@ -223,6 +224,14 @@ void FeedKey(int ch, int scan = 0);
 // Appends one mouse event: button 0 left, 1 right; `down` true for a press, false for a
 // release; the pointer moves to (row, col).
 void FeedMouse(int button, bool down, int row, int col);
+// The same, but typed later: these events wait in a second script and come one at a time,
+// each when the program looks for input and finds none waiting. DiscardKeys does not see them,
+// so they answer PauseForKey (which discards keys typed ahead) one pause after another.
+void FeedKeysWhenAsked(std::string_view terminal_bytes);
+void FeedKeyWhenAsked(int ch, int scan = 0);
+void FeedMouseWhenAsked(int button, bool down, int row, int col);
+// Forgets the ordinary printing captured so far.
+void ClearPrintedText();
 // What ordinary printing produced since UseHeadlessConsole, as CP437 text with "\n" for each
 // line end (as a redirected stdout would hold it, before UTF-8).
 const std::string& PrintedText();

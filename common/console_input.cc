@@ -88,6 +88,7 @@ void Pump(ConsoleState& s) {
     ApplyMouse(s, e);
     if (e.down) break;
   }
+  ReleaseLaterEvent(s);
   if (s.headless) {
     if (s.events.empty()) {
       if (++s.idle_polls > kHeadlessIdleLimit) HeadlessStarved("the program keeps polling");
@@ -252,6 +253,35 @@ void FeedKeys(std::string_view terminal_bytes) {
   s.decoder.Feed(terminal_bytes, &decoded);
   s.decoder.Flush(&decoded);
   AddEvents(s, decoded);
+}
+
+void ReleaseLaterEvent(ConsoleState& s) {
+  if (!s.events.empty() || s.later.empty()) return;
+  s.events.push_back(s.later.front());
+  s.later.pop_front();
+}
+
+void FeedKeysWhenAsked(std::string_view terminal_bytes) {
+  ConsoleState& s = Console();
+  KeyDecoder decoder;
+  std::vector<InputEvent> decoded;
+  decoder.Feed(terminal_bytes, &decoded);
+  decoder.Flush(&decoded);
+  s.later.insert(s.later.end(), decoded.begin(), decoded.end());
+}
+
+void FeedKeyWhenAsked(int ch, int scan) {
+  Console().later.push_back(InputEvent::MakeKey(ch, scan));
+}
+
+void FeedMouseWhenAsked(int button, bool down, int row, int col) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::kMouse;
+  e.button = button;
+  e.down = down;
+  e.row = row;
+  e.col = col;
+  Console().later.push_back(e);
 }
 
 void FeedKey(int ch, int scan) { Console().events.push_back(InputEvent::MakeKey(ch, scan)); }

@@ -37,7 +37,9 @@ void DrawField(ConsoleState& s, int* start, const std::string& text, size_t old_
 
 // True when the next event can be read without waiting for ever on nothing.
 bool MoreTyping(ConsoleState& s) {
-  while (!s.events.empty() && s.events.front().kind == InputEvent::Kind::kMouse) {
+  for (;;) {
+    ReleaseLaterEvent(s);
+    if (s.events.empty() || s.events.front().kind != InputEvent::Kind::kMouse) break;
     s.events.pop_front();  // mouse reporting is off; stray reports mean nothing here
   }
   if (s.headless) return !s.events.empty();

@@ -30,6 +30,7 @@ struct ConsoleState {
   std::function<void(std::string_view)> sink;  // headless drawing
 
   std::deque<InputEvent> events;  // decoded, not yet taken
+  std::deque<InputEvent> later;   // headless: typed when the program asks (FeedKeysWhenAsked)
   KeyDecoder decoder;
   std::chrono::steady_clock::time_point pending_since{};
   std::chrono::steady_clock::time_point last_read{};  // real: last look at the terminal
@@ -56,6 +57,8 @@ void SyncScreen();
 void EmitText(std::string_view cp437);
 // A line end of ordinary printing, in the same stream.
 void EmitLineEnd();
+// Headless: when no event waits, the next one typed "when asked" comes now.
+void ReleaseLaterEvent(ConsoleState& s);
 // Switches mouse reporting, in the terminal when there is one.
 void SetReporting(bool on);
 

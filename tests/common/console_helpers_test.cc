@@ -108,6 +108,19 @@ TEST_F(PauseTest, MousePressCountsAsAKey) {
   EXPECT_EQ(MousePresses().left, 0);
 }
 
+TEST(PauseWhenAskedTest, KeysTypedWhenAskedAnswerOnePauseEach) {
+  UseHeadlessConsole();
+  FeedKey('a');  // typed ahead: discarded by the first pause
+  FeedKeysWhenAsked("xy");
+  PauseForKey("-- one --", false);
+  PauseForKey("-- two --", false);
+  EXPECT_EQ(ReadKeyNow().ch, 0);
+  EXPECT_EQ(PrintedText(), "-- one -- -- press any key, Esc to abort"
+                           "-- two -- -- press any key, Esc to abort");
+  ClearPrintedText();
+  EXPECT_EQ(PrintedText(), "");
+}
+
 TEST(PauseRedirectedTest, PrintsNothingAndDoesNotWait) {
   UseHeadlessConsole(true);
   FeedKey('k');
