@@ -253,15 +253,33 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
 
 namespace {
 
+// The directories a link inside `host_dir` must not lead back to: the canonical form of
+// `host_dir` with all its real ancestors, and the canonical form of every directory on the path
+// that reached it, so that two links pointing at each other's directories are a loop as well.
+struct LoopGuard {
+  std::string canonical_dir;
+  std::set<std::string> reached_through;
+
+  explicit LoopGuard(const std::string& host_dir) : canonical_dir(CanonicalOrSelf(host_dir)) {
+    for (size_t slash = host_dir.find('/', 1); slash != std::string::npos;
+         slash = host_dir.find('/', slash + 1)) {
+      reached_through.insert(CanonicalOrSelf(host_dir.substr(0, slash)));
+    }
+  }
+
+  bool IsLoop(const std::string& target) const {
+    return IsSameOrAncestor(target, canonical_dir) || reached_through.count(target) != 0;
+  }
+};
+
 // The entry `name` of `host_dir` with its DOS name, or nullopt when the listing leaves it out
-// (dangling link, link loop). `canonical_dir` is the canonical form of `host_dir`.
-std::optional<DosEntry> MakeEntry(const std::string& host_dir, const std::string& canonical_dir,
+// (dangling link, link loop).
+std::optional<DosEntry> MakeEntry(const std::string& host_dir, const LoopGuard& guard,
                                   const std::string& name, const std::string& dos_name) {
   std::string path = JoinHost(host_dir, name);
   struct stat st, lst;
   if (stat(path.c_str(), &st) != 0 || lstat(path.c_str(), &lst) != 0) return std::nullopt;
-  if (S_ISLNK(lst.st_mode) && S_ISDIR(st.st_mode) &&
-      IsSameOrAncestor(CanonicalOrSelf(path), canonical_dir)) {
+  if (S_ISLNK(lst.st_mode) && S_ISDIR(st.st_mode) && guard.IsLoop(CanonicalOrSelf(path))) {
     return std::nullopt;
   }
   DosEntry entry;
@@ -285,9 +303,9 @@ int ListHostDirectory(const std::string& host_dir, std::vector<DosEntry>* entrie
   // Copied: the table may be dropped from the cache by a later lookup.
   std::vector<std::string> host_names = table->host_names;
   std::vector<std::string> dos_names = table->dos_names;
-  std::string canonical_dir = CanonicalOrSelf(host_dir);
+  LoopGuard guard(host_dir);
   for (size_t i = 0; i < host_names.size(); ++i) {
-    std::optional<DosEntry> entry = MakeEntry(host_dir, canonical_dir, host_names[i], dos_names[i]);
+    std::optional<DosEntry> entry = MakeEntry(host_dir, guard, host_names[i], dos_names[i]);
     if (entry) entries->push_back(std::move(*entry));
   }
   std::sort(entries->begin(), entries->end(),
@@ -298,7 +316,7 @@ int ListHostDirectory(const std::string& host_dir, std::vector<DosEntry>* entrie
 std::optional<DosEntry> LookupDosEntry(const std::string& host_dir, std::string_view dos_name) {
   std::optional<std::string> host_name = FindHostEntry(host_dir, dos_name);
   if (!host_name) return std::nullopt;
-  return MakeEntry(host_dir, CanonicalOrSelf(host_dir), *host_name, Upper(dos_name));
+  return MakeEntry(host_dir, LoopGuard(host_dir), *host_name, Upper(dos_name));
 }
 
 std::optional<std::string> FindHostEntry(const std::string& host_dir, std::string_view dos_name) {

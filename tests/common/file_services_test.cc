@@ -280,6 +280,18 @@ TEST_F(FindTest, ListingsBySpecAndAttributes) {
   EXPECT_EQ(hidden, 1);
 }
 
+TEST_F(FindTest, LinksPointingAtEachOtherAreALoop) {
+  MakeDir("c/work/a");
+  MakeDir("c/work/b");
+  ASSERT_EQ(symlink("../b", Host("c/work/a/tob").c_str()), 0);
+  ASSERT_EQ(symlink("../a", Host("c/work/b/toa").c_str()), 0);
+  EXPECT_EQ(Names("A\\*.*", kAttrDirectory), std::vector<std::string>{"TOB"});
+  // Inside A\TOB (really B) the link back to A is the loop that is left out.
+  EXPECT_EQ(Names("A\\TOB\\*.*", kAttrDirectory), std::vector<std::string>{});
+  EXPECT_FALSE(IsDirectory("A\\TOB\\TOA"));
+  EXPECT_EQ(Names("B\\*.*", kAttrDirectory), std::vector<std::string>{"TOA"});
+}
+
 TEST_F(FindTest, FoundFieldsAndErrors) {
   SearchRecord record;
   ASSERT_EQ(FindFirst(record, "A.TXT", 0), 0);
