@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "common/console.h"
 #include "common/console_state.h"
@@ -17,13 +18,21 @@ void SleepMicros(long long micros) {
   }
 }
 
-// Calls `fn(row, col, index)` for each cell of the rectangle, in reading order.
+// Calls `fn(row, col, index)` for each cell of the rectangle that lies on the screen, in
+// reading order; `index` counts every cell of the whole rectangle, as a cell buffer does.
 template <typename Fn>
 void ForRect(int row1, int col1, int row2, int col2, Fn fn) {
-  int index = 0;
-  for (int row = row1; row <= row2; ++row) {
-    for (int col = col1; col <= col2; ++col) fn(row, col, index++);
+  const long long width = static_cast<long long>(col2) - col1 + 1;
+  for (int row = std::max(row1, 1); row <= std::min(row2, kScreenRows); ++row) {
+    for (int col = std::max(col1, 1); col <= std::min(col2, kScreenCols); ++col) {
+      fn(row, col, (static_cast<long long>(row) - row1) * width + (col - col1));
+    }
   }
+}
+
+// The cell index of (row, col) in screen memory, or -1 when it lies off the screen's rows.
+long long CellIndex(int row, int col) {
+  return (static_cast<long long>(row) - 1) * kScreenCols + (static_cast<long long>(col) - 1);
 }
 
 }  // namespace
@@ -32,10 +41,11 @@ void PrintAt(std::string_view text, int row, int col, int attr, int /*page*/, bo
   if (text.empty()) return;
   ScreenModel& screen = Console().screen;
   // Text past column 80 goes on at the start of the next row, as in screen memory.
-  int index = (row - 1) * kScreenCols + (col - 1);
+  long long index = CellIndex(row, col);
   for (char c : text) {
     if (index >= 0 && index < ScreenModel::kCells) {
-      screen.SetCell(index / kScreenCols + 1, index % kScreenCols + 1,
+      screen.SetCell(static_cast<int>(index / kScreenCols) + 1,
+                     static_cast<int>(index % kScreenCols) + 1,
                      static_cast<std::uint16_t>(static_cast<unsigned char>(c) | ((attr & 0xFF) << 8)));
     }
     ++index;
@@ -46,10 +56,11 @@ void PrintAt(std::string_view text, int row, int col, int attr, int /*page*/, bo
 void PrintCharsAt(std::string_view text, int row, int col, int /*page*/, bool /*fast*/) {
   if (text.empty()) return;
   ScreenModel& screen = Console().screen;
-  int index = (row - 1) * kScreenCols + (col - 1);
+  long long index = CellIndex(row, col);
   for (char c : text) {
     if (index >= 0 && index < ScreenModel::kCells) {
-      screen.SetChar(index / kScreenCols + 1, index % kScreenCols + 1, static_cast<unsigned char>(c));
+      screen.SetChar(static_cast<int>(index / kScreenCols) + 1,
+                     static_cast<int>(index % kScreenCols) + 1, static_cast<unsigned char>(c));
     }
     ++index;
   }
@@ -58,29 +69,32 @@ void PrintCharsAt(std::string_view text, int row, int col, int /*page*/, bool /*
 
 void FillAttr(int row1, int col1, int row2, int col2, int attr, int /*page*/, bool /*fast*/) {
   ScreenModel& screen = Console().screen;
-  ForRect(row1, col1, row2, col2, [&](int row, int col, int) { screen.SetAttr(row, col, attr); });
+  ForRect(row1, col1, row2, col2,
+          [&](int row, int col, long long) { screen.SetAttr(row, col, attr); });
   SyncScreen();
 }
 
 int RectCells(int row1, int col1, int row2, int col2) {
-  return (row2 - row1 + 1) * (col2 - col1 + 1);
+  const long long n = (static_cast<long long>(row2) - row1 + 1) * (static_cast<long long>(col2) - col1 + 1);
+  return static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
 }
 
 void SaveRect(std::span<std::uint16_t> buffer, int row1, int col1, int row2, int col2,
               int /*page*/, bool /*fast*/) {
   const ScreenModel& screen = Console().screen;
-  ForRect(row1, col1, row2, col2, [&](int row, int col, int index) {
-    if (static_cast<size_t>(index) < buffer.size()) {
-      buffer[index] = ScreenModel::InRange(row, col) ? screen.Cell(row, col) : 0x0720;
-    }
+  const long long cells = std::max(0, RectCells(row1, col1, row2, col2));
+  std::fill_n(buffer.begin(), std::min<long long>(cells, static_cast<long long>(buffer.size())),
+              std::uint16_t{0x0720});
+  ForRect(row1, col1, row2, col2, [&](int row, int col, long long index) {
+    if (index < static_cast<long long>(buffer.size())) buffer[index] = screen.Cell(row, col);
   });
 }
 
 void RestoreRect(std::span<const std::uint16_t> buffer, int row1, int col1, int row2, int col2,
                  int /*page*/, bool /*fast*/) {
   ScreenModel& screen = Console().screen;
-  ForRect(row1, col1, row2, col2, [&](int row, int col, int index) {
-    if (static_cast<size_t>(index) < buffer.size()) screen.SetCell(row, col, buffer[index]);
+  ForRect(row1, col1, row2, col2, [&](int row, int col, long long index) {
+    if (index < static_cast<long long>(buffer.size())) screen.SetCell(row, col, buffer[index]);
   });
   SyncScreen();
 }

@@ -20,7 +20,8 @@ namespace {
 
 constexpr char kMouseOn[] = "\x1b[?1000h\x1b[?1006h";
 constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1000l";
-constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+// CAN first: it ends an escape sequence that a signal may have cut in half.
+constexpr char kReset[] = "\x18\x1b[0m\x1b[?25h";
 
 struct TerminalState {
   bool open = false;

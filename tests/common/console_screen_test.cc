@@ -108,6 +108,25 @@ TEST_F(ScreenTest, WritesOffTheScreenAreLeftOut) {
   EXPECT_EQ(ScreenChar(1, 1), ' ');
 }
 
+TEST_F(ScreenTest, RectanglesPartlyOffTheScreen) {
+  PrintAt("ab", 25, 79, 0x1F);
+  std::vector<std::uint16_t> saved(RectCells(24, 79, 26, 81));
+  ASSERT_EQ(saved.size(), 9u);
+  SaveRect(saved, 24, 79, 26, 81);
+  EXPECT_EQ(saved[3], 0x1F61);  // (25, 79)
+  EXPECT_EQ(saved[4], 0x1F62);  // (25, 80)
+  EXPECT_EQ(saved[5], 0x0720);  // (25, 81) lies off the screen
+  EXPECT_EQ(saved[8], 0x0720);
+  PrintAt("zz", 25, 79, 0x70);
+  RestoreRect(saved, 24, 79, 26, 81);
+  EXPECT_EQ(ScreenChar(25, 79), 'a');
+  EXPECT_EQ(ScreenAttr(25, 80), 0x1F);
+  PrintAt("far", 1000000, 1000000, 0x70);
+  FillAttr(-5, -5, 1, 1, 0x70);
+  EXPECT_EQ(ScreenAttr(1, 1), 0x70);
+  EXPECT_EQ(ScreenAttr(1, 2), 0x07);
+}
+
 TEST_F(ScreenTest, PrintCharsAtKeepsAttributesFillAttrKeepsChars) {
   PrintAt("....", 5, 1, 0x1F);
   PrintCharsAt("ab", 5, 2);
