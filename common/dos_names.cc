@@ -31,9 +31,7 @@ std::string Upper(std::string_view text) {
 }
 
 // A host name keeps its upper-cased form only when that is an 8.3 name without a final dot.
-bool IsPlainDosName(std::string_view name) {
-  return IsValidDosName(name) && name.back() != '.';
-}
+bool IsPlainDosName(std::string_view name) { return IsValidDosName(name) && name.back() != '.'; }
 
 std::string AliasExtension(std::string_view host_name) {
   size_t dot = host_name.rfind('.');
@@ -81,8 +79,8 @@ const NameTable* NamesOf(const std::string& host_dir) {
   if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   auto& cache = NameCache();
   auto it = cache.find(host_dir);
-  if (it != cache.end() && it->second.settled && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
-      it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
+  if (it != cache.end() && it->second.settled && it->second.dev == st.st_dev &&
+      it->second.ino == st.st_ino && it->second.mtime.tv_sec == st.st_mtim.tv_sec &&
       it->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
     return &it->second;
   }

@@ -178,18 +178,39 @@ std::string WithoutFinalSlash(std::string path) {
 
 int DosErrorFromErrno(int err) {
   switch (err) {
-    case 0: return kDosOk;
-    case ENOENT: return kDosFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kDosPathNotFound;
-    case EACCES: case EPERM: case EISDIR: case ENOTEMPTY: return kDosAccessDenied;
-    case EMFILE: case ENFILE: return kDosTooManyFiles;
-    case EXDEV: return kDosNotSameDevice;
-    case EBUSY: case ETXTBSY: return kDosSharingViolation;
-    case ENOSPC: case EDQUOT: return kDosDiskFull;
-    case EEXIST: return kDosFileExists;
-    case EROFS: return kDosWriteProtected;
-    case ENXIO: case ENODEV: return kDosWriteProtected + 1;  // unknown unit
-    default: return kDosGeneralFailure;                       // EIO and everything else
+    case 0:
+      return kDosOk;
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case ENOTEMPTY:
+      return kDosAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyFiles;
+    case EXDEV:
+      return kDosNotSameDevice;
+    case EBUSY:
+    case ETXTBSY:
+      return kDosSharingViolation;
+    case ENOSPC:
+    case EDQUOT:
+      return kDosDiskFull;
+    case EEXIST:
+      return kDosFileExists;
+    case EROFS:
+      return kDosWriteProtected;
+    case ENXIO:
+    case ENODEV:
+      return kDosWriteProtected + 1;  // unknown unit
+    default:
+      return kDosGeneralFailure;  // EIO and everything else
   }
 }
 

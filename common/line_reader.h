@@ -41,9 +41,9 @@ class LineReader {
 
   int fd_ = -1;
   std::string buffer_;
-  size_t pos_ = 0;        // next unread byte in buffer_
+  size_t pos_ = 0;  // next unread byte in buffer_
   int64_t offset_ = 0;
-  bool at_end_ = false;   // end of file, character 26 or a read error reached
+  bool at_end_ = false;  // end of file, character 26 or a read error reached
   int error_ = 0;
 };
 

@@ -15,10 +15,14 @@ TEST(DosNameRuleTest, ValidNames) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"README.TXT", true}, {"a", true},           {"ABCDEFGH.IJK", true}, {"X.", true},
-      {"ABCDEFGHI", false}, {"A.ABCD", false},     {"A.B.C", false},       {"", false},
-      {".TXT", false},      {"A B", false},        {"A+B", false},         {"$N5092A", true},
-      {"A~1.{}", true},     {"\xC3\xA9t\xC3\xA9", false}, {"*.TXT", false}, {"A?", false},
+      {"README.TXT", true},   {"a", true},
+      {"ABCDEFGH.IJK", true}, {"X.", true},
+      {"ABCDEFGHI", false},   {"A.ABCD", false},
+      {"A.B.C", false},       {"", false},
+      {".TXT", false},        {"A B", false},
+      {"A+B", false},         {"$N5092A", true},
+      {"A~1.{}", true},       {"\xC3\xA9t\xC3\xA9", false},
+      {"*.TXT", false},       {"A?", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidDosName(c.name), c.valid) << c.name;
 }
@@ -33,9 +37,9 @@ TEST(DosNameRuleTest, AliasesAndPlainNames) {
   uint32_t h = Fnv1a32("meeting-notes-2024.md");
   char hex[8];
   std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>((h >> 16) ^ (h & 0xFFFF)));
-  std::vector<std::string> names = {"meeting-notes-2024.md", "readme.txt", "Notes.TXT",
-                                    "archive.tar.gz", ".profile", "\xC3\xA9t\xC3\xA9.txt",
-                                    "a.b"};
+  std::vector<std::string> names = {
+      "meeting-notes-2024.md", "readme.txt", "Notes.TXT", "archive.tar.gz", ".profile",
+      "\xC3\xA9t\xC3\xA9.txt", "a.b"};
   std::vector<std::string> dos = AssignDosNames(names);
   EXPECT_EQ(dos[0], "ME" + std::string(hex) + "~1.MD");
   EXPECT_EQ(dos[1], "README.TXT");

@@ -32,7 +32,7 @@ TEST_F(DrivesTest, WorkingDirectoryBelowTheRoot) {
 TEST_F(DrivesTest, MalformedEntriesAreIgnored) {
   setenv("LEXIDRIVES", ("junk;;D=relative;E=" + d_ + ";=x;FF=/").c_str(), 1);
   ResetDrivesFromEnvironment();
-  EXPECT_TRUE(DriveExists('C'));   // C: stays the host root
+  EXPECT_TRUE(DriveExists('C'));  // C: stays the host root
   EXPECT_EQ(DriveHostRoot('C'), "/");
   EXPECT_FALSE(DriveExists('D'));
   EXPECT_TRUE(DriveExists('E'));

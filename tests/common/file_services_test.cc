@@ -16,17 +16,27 @@ TEST(MatchesPatternTest, Table) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.TXT", "README.TXT", true},   {"*.TXT", "README.DOC", false},
-      {"READ?.ME", "READS.ME", true},  {"READ?.ME", "READ.ME", false},
-      {"README", "README.TXT", false}, {"README", "README", true},
-      {"*.*", "README.TXT", true},     {"*.*", "README", true},
-      {"*", "README", true},           {"*", "README.TXT", false},
-      {".TXT", "NOTES.TXT", true},     {".TXT", "NOTES.DOC", false},
-      {"*.txt", "README.TXT", false},  {"R*E.TXT", "RXYZ.TXT", true},
+      {"*.TXT", "README.TXT", true},
+      {"*.TXT", "README.DOC", false},
+      {"READ?.ME", "READS.ME", true},
+      {"READ?.ME", "READ.ME", false},
+      {"README", "README.TXT", false},
+      {"README", "README", true},
+      {"*.*", "README.TXT", true},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "README.TXT", false},
+      {".TXT", "NOTES.TXT", true},
+      {".TXT", "NOTES.DOC", false},
+      {"*.txt", "README.TXT", false},
+      {"R*E.TXT", "RXYZ.TXT", true},
       {"LONGERNAME.TXT", "LONGERNA.TXT", true},
-      {"A?C.*", "ABC.X", true},        {"A?C.*", "AC.X", false},
-      {"???.?", "AB.C", false},        {"*.??", "X.AB", true},
-      {"*.??", "X.A", false},          {"", "", true},
+      {"A?C.*", "ABC.X", true},
+      {"A?C.*", "AC.X", false},
+      {"???.?", "AB.C", false},
+      {"*.??", "X.AB", true},
+      {"*.??", "X.A", false},
+      {"", "", true},
       {"", "A", false},
   };
   for (const Case& c : cases) {
@@ -40,16 +50,11 @@ TEST(FormatDateTest, Table) {
     const char* buffer;
     const char* result;
   } cases[] = {
-      {3, 7, 96, "  -     ", "03-07-96"},
-      {3, 7, 96, "  /       ", "03/07/1996"},
-      {1, 2, 5, "  -     ", "01-02-05"},
-      {1, 2, 5, "  -       ", "01-02-2005"},
-      {12, 31, 1999, "  -       ", "12-31-1999"},
-      {12, 31, 100, "  -       ", "12-31-2000"},
-      {12, 31, 80, "  -       ", "12-31-1980"},
-      {12, 31, 79, "  -       ", "12-31-2079"},
-      {6, 1, 2024, "  -      ", "06-01-24 "},
-      {6, 1, 2024, "  -         x", "06-01-2024  x"},
+      {3, 7, 96, "  -     ", "03-07-96"},         {3, 7, 96, "  /       ", "03/07/1996"},
+      {1, 2, 5, "  -     ", "01-02-05"},          {1, 2, 5, "  -       ", "01-02-2005"},
+      {12, 31, 1999, "  -       ", "12-31-1999"}, {12, 31, 100, "  -       ", "12-31-2000"},
+      {12, 31, 80, "  -       ", "12-31-1980"},   {12, 31, 79, "  -       ", "12-31-2079"},
+      {6, 1, 2024, "  -      ", "06-01-24 "},     {6, 1, 2024, "  -         x", "06-01-2024  x"},
       {6, 1, 2024, "  -    ", "  -    "},
   };
   for (const Case& c : cases) {
@@ -136,10 +141,10 @@ TEST_F(FileServicesTest, FileExistsCases) {
     const char* name;
     bool exists;
   } cases[] = {
-      {"A.TXT", true},     {"a.txt", true},          {"C:\\WORK\\A.TXT", true},
+      {"A.TXT", true},         {"a.txt", true},           {"C:\\WORK\\A.TXT", true},
       {"\\WORK\\A.TXT", true}, {"DOCS\\..\\A.TXT", true}, {"", false},
-      {"B.TXT", false},    {"DOCS", false},          {"PIPE", false},
-      {"Q:\\A.TXT", false}, {"*.TXT", false},
+      {"B.TXT", false},        {"DOCS", false},           {"PIPE", false},
+      {"Q:\\A.TXT", false},    {"*.TXT", false},
   };
   for (const Case& c : cases) EXPECT_EQ(FileExists(c.name), c.exists) << c.name;
 }
@@ -230,10 +235,10 @@ class FindTest : public DriveFixture {
     WriteFile("c/work/.hidden", "h");
     WriteFile("c/work/docs/inner.txt", "i");
     SetMtime("c/work/a.txt", 1995, 8, 9, 13, 7, 31);
-    ASSERT_EQ(symlink("..", Host("c/work/docs/up").c_str()), 0);       // loop to C:\WORK
-    ASSERT_EQ(symlink(".", Host("c/work/self").c_str()), 0);           // loop to itself
+    ASSERT_EQ(symlink("..", Host("c/work/docs/up").c_str()), 0);        // loop to C:\WORK
+    ASSERT_EQ(symlink(".", Host("c/work/self").c_str()), 0);            // loop to itself
     ASSERT_EQ(symlink("docs/old", Host("c/work/oldlink").c_str()), 0);  // no loop: followed
-    ASSERT_EQ(symlink("b.txt", Host("c/work/link.txt").c_str()), 0);   // followed
+    ASSERT_EQ(symlink("b.txt", Host("c/work/link.txt").c_str()), 0);    // followed
     ASSERT_EQ(symlink("nowhere", Host("c/work/dead.txt").c_str()), 0);  // dangling: left out
     ASSERT_EQ(mkfifo(Host("c/work/fifo").c_str(), 0644), 0);
   }
@@ -328,11 +333,21 @@ TEST_F(FileServicesTest, IsDirectoryCases) {
     const char* path;
     bool directory;
   } cases[] = {
-      {"\\", true},          {"C:", true},           {"C:\\", true},
-      {"c:", true},          {"D:\\", true},         {"Q:", false},
-      {"Q:\\", false},       {"C:\\WORK", true},     {"C:\\WORK\\", false},
-      {"C:\\*.*", false},    {"C:\\WORK\\DOCS\\OLD", true}, {"DOCS", true},
-      {"A.TXT", false},      {"NODIR", false},       {"", false},
+      {"\\", true},
+      {"C:", true},
+      {"C:\\", true},
+      {"c:", true},
+      {"D:\\", true},
+      {"Q:", false},
+      {"Q:\\", false},
+      {"C:\\WORK", true},
+      {"C:\\WORK\\", false},
+      {"C:\\*.*", false},
+      {"C:\\WORK\\DOCS\\OLD", true},
+      {"DOCS", true},
+      {"A.TXT", false},
+      {"NODIR", false},
+      {"", false},
       {"C:\\WO?K", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsDirectory(c.path), c.directory) << c.path;

@@ -33,8 +33,12 @@ TEST_F(LineReaderTest, LineEnds) {
       {"a\r\r\nb", V{"a", "", "b"}},
       {"a\n\rb", V{"a", "", "b"}},
       {"\r\n\r\n", V{"", ""}},
-      {"a\r\nb\x1a" "c\r\nd", V{"a", "b"}},
-      {"a\r\n\x1a" "more", V{"a"}},
+      {"a\r\nb\x1a"
+       "c\r\nd",
+       V{"a", "b"}},
+      {"a\r\n\x1a"
+       "more",
+       V{"a"}},
       {"\x1a", V{}},
       {std::string("a\0b\n", 4), V{std::string("a\0b", 3)}},
   };

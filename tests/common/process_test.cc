@@ -1,5 +1,6 @@
 #include "common/process.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace lexi {
 namespace {
@@ -57,7 +56,8 @@ TEST(ProcessTest, SetExitCodeThenNormalEndGivesThatCode) {
 }
 
 TEST(ProcessTest, EndProgramRunsHooksLastFirstAndFlushes) {
-  std::string file = std::filesystem::temp_directory_path() / ("lexi_end_" + std::to_string(getpid()));
+  std::string file =
+      std::filesystem::temp_directory_path() / ("lexi_end_" + std::to_string(getpid()));
   ChildResult result = RunChild({"end", "7", file});
   EXPECT_EQ(result.exit_code, 7);
   EXPECT_EQ(result.out, "ending\nlast registered runs first\n");
@@ -91,7 +91,8 @@ TEST(ProcessTest, CommandTailEmptyWithoutArguments) {
 }
 
 TEST(ProcessTest, SignalRunsCleanupsAndExits128PlusSignal) {
-  std::string file = std::filesystem::temp_directory_path() / ("lexi_sig_" + std::to_string(getpid()));
+  std::string file =
+      std::filesystem::temp_directory_path() / ("lexi_sig_" + std::to_string(getpid()));
   std::ofstream(file) << "x";
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
