@@ -201,6 +201,7 @@ int DosErrorFromErrno(int err) {
       return kDosSharingViolation;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return kDosDiskFull;
     case EEXIST:
       return kDosFileExists;

@@ -1,6 +1,9 @@
 #include "common/file_services.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/types.h>
 
 #include <vector>
@@ -116,6 +119,23 @@ TEST_F(FileServicesTest, CopyFileOfTwoAndAHalfBlocksKeepsDateAndTime) {
   EXPECT_EQ(minute, 30);
   EXPECT_EQ(second, 22);
   EXPECT_EQ(FileSize("DOCS\\COPY.DAT"), static_cast<int32_t>(data.size()));
+}
+
+TEST_F(FileServicesTest, CopyFileOntoAFullDiskFailsAndLeavesTheHalfWrittenTarget) {
+  WriteFile("c/work/big.dat", std::string(16384 * 5 / 2, 'x'));
+  // A file-size limit makes the host refuse writes past 20000 bytes, as a full disk would.
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(CopyFile("BIG.DAT", "COPY.DAT"));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 39);
+  EXPECT_EQ(std::filesystem::file_size(Host("c/work/COPY.DAT")), 20000u);
 }
 
 TEST_F(FileServicesTest, CopyFileErrors) {
