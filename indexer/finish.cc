@@ -262,9 +262,10 @@ Status FinishDatabase(RunState& state) {
     EndProgram(0);
   }
 
+  // A new work word table gets only ByWord: its ByDoc would serve nothing, since the removals
+  // below run on the deduplicated table and the work table is discarded.
   if (state.disposition == 'N') {
     LEXI_RETURN_IF_ERROR(store.CreateIndex(state.word_rec, kByWord, false, WordRecByWordKey()));
-    LEXI_RETURN_IF_ERROR(store.CreateIndex(state.word_rec, kByDoc, false, WordRecByDocKey()));
   }
   LEXI_RETURN_IF_ERROR(store.SetIndex(state.word_rec, kByWord));
 

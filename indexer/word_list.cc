@@ -146,8 +146,12 @@ Status FlushWords(RunState& state, bool all) {
     state.word_row.SplitItem = state.split_counter;
     LEXI_RETURN_IF_ERROR(InsertRow(*state.store, state.word_rec, state.word_row));
   }
-  words.entries.erase(words.entries.begin(), words.entries.begin() + static_cast<long>(n));
-  RebuildSlots(words);
+  if (n == words.entries.size()) {
+    ClearDocWords(words);
+  } else {
+    words.entries.erase(words.entries.begin(), words.entries.begin() + static_cast<long>(n));
+    RebuildSlots(words);
+  }
   return Status::Ok();
 }
 
