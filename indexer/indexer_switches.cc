@@ -143,7 +143,9 @@ std::string CompleteIndexerNames(IndexerSettings* settings) {
   std::string completed;
   int status = 0;
   EXTFSPEC(settings->core_name + ".ISA", "", &completed, &status);
-  if (status != 0 || completed.size() < 4) {
+  // A core name given with an extension completes to a name that no longer ends in ".ISA"
+  // (the extension is cut to three characters); it is refused like any other bad core name.
+  if (status != 0 || completed.size() < 4 || completed.substr(completed.size() - 4) != ".ISA") {
     return "Invalid corename.  Can specify up to 8 characters, no extension";
   }
   settings->core_name = completed.substr(0, completed.size() - 4);

@@ -1,0 +1,203 @@
+// A private machine for one end-to-end run of leximill: C: (and D:) mapped by LEXIDRIVES to fresh
+// temporary directories, a private TMPDIR, documents written with fixed modification times, the
+// program run as a child process with its output redirected to a file, and the installed
+// database read back through the table store.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "indexdb/schema.h"
+#include "indexdb/table_store.h"
+
+namespace lexi {
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;               // standard output as written, UTF-8
+  std::vector<std::string> lines;   // output lines, the leading time of day as "hh:mm:ss"
+};
+
+class LeximillFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/lexi_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    for (const char* dir : {"c", "d", "tmp"}) Mkdir(dir);
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    for (auto& e : std::filesystem::recursive_directory_iterator(
+             base_, std::filesystem::directory_options::skip_permission_denied, ignored)) {
+      if (!e.is_symlink()) chmod(e.path().c_str(), 0755);
+    }
+    std::filesystem::remove_all(base_, ignored);
+  }
+
+  std::string Host(const std::string& relative) const { return base_ + "/" + relative; }
+
+  void Mkdir(const std::string& relative) const {
+    std::filesystem::create_directories(Host(relative));
+  }
+
+  // Writes a file (creating its directories) dated 2024-03-05 10:20 unless told otherwise.
+  void Write(const std::string& relative, const std::string& bytes, int day = 5,
+             int minute = 20) const {
+    std::filesystem::create_directories(std::filesystem::path(Host(relative)).parent_path());
+    {
+      std::ofstream out(Host(relative), std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    struct tm local = {};
+    local.tm_year = 124;
+    local.tm_mon = 2;
+    local.tm_mday = day;
+    local.tm_hour = 10;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    struct timeval times[2];
+    times[0].tv_sec = times[1].tv_sec = mktime(&local);
+    times[0].tv_usec = times[1].tv_usec = 0;
+    utimes(Host(relative).c_str(), times);
+  }
+
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(Host(relative), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(Host(relative));
+  }
+
+  // Runs build/leximill with `args` in host directory `cwd` (relative to the base).
+  RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "c",
+                const std::string& extra_env = "") const {
+    const std::string out_path = Host("out.txt");
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(Host(cwd).c_str()) != 0) _exit(120);
+      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open((out_path + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int in = open("/dev/null", O_RDONLY);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<std::string> env = {"LEXIDRIVES=C=" + Host("c") + ";D=" + Host("d"),
+                                      "PATH=/usr/bin:/bin", "TERM=dumb"};
+      // `extra_env` replaces the private TMPDIR when it sets one.
+      if (extra_env.rfind("TMPDIR=", 0) != 0) env.push_back("TMPDIR=" + Host("tmp"));
+      if (!extra_env.empty()) env.push_back(extra_env);
+      std::vector<char*> envp;
+      for (std::string& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      std::string program = std::string(LEXI_BINARY_DIR) + "/leximill";
+      std::vector<std::string> argv_s = {program};
+      argv_s.insert(argv_s.end(), args.begin(), args.end());
+      std::vector<char*> argv;
+      for (std::string& a : argv_s) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(121);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    RunResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = Read("out.txt");
+    std::istringstream in(result.output);
+    std::string line;
+    while (std::getline(in, line)) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (line.size() >= 9 && line[2] == ':' && line[5] == ':' && line[8] == ':') {
+        line.replace(0, 8, "hh:mm:ss");
+      }
+      result.lines.push_back(line);
+    }
+    return result;
+  }
+
+  // Every FileInfo row of a database in ByName order.
+  std::vector<FileInfoRow> FileRows(const std::string& relative, const char* index = kByName) {
+    std::vector<FileInfoRow> rows;
+    TableStore store;
+    int t = -1;
+    Status s = store.OpenTable(Host(relative), kFileInfo, FileInfoLayout(), &t, OpenMode::kReadOnly);
+    EXPECT_TRUE(s.ok()) << s.message();
+    if (!s.ok()) return rows;
+    EXPECT_TRUE(store.SetIndex(t, index).ok());
+    EXPECT_TRUE(store.MoveFirst(t).ok());
+    while (!store.AtEnd(t)) {
+      FileInfoRow row;
+      EXPECT_TRUE(ReadRow(store, t, &row).ok());
+      rows.push_back(row);
+      EXPECT_TRUE(store.MoveNext(t).ok());
+    }
+    return rows;
+  }
+
+  // Every WordRec row of a database in ByWord order.
+  std::vector<WordRecRow> WordRows(const std::string& relative) {
+    std::vector<WordRecRow> rows;
+    TableStore store;
+    int t = -1;
+    Status s = store.OpenTable(Host(relative), kWordRec, WordRecLayout(), &t, OpenMode::kReadOnly);
+    EXPECT_TRUE(s.ok()) << s.message();
+    if (!s.ok()) return rows;
+    EXPECT_TRUE(store.SetIndex(t, kByWord).ok());
+    EXPECT_TRUE(store.MoveFirst(t).ok());
+    while (!store.AtEnd(t)) {
+      WordRecRow row;
+      EXPECT_TRUE(ReadRow(store, t, &row).ok());
+      rows.push_back(row);
+      EXPECT_TRUE(store.MoveNext(t).ok());
+    }
+    return rows;
+  }
+
+  // "WORD:doc:item:count" for every word row, sentinel as "<255>:highest".
+  std::vector<std::string> WordList(const std::string& relative) {
+    std::vector<std::string> out;
+    for (const WordRecRow& w : WordRows(relative)) {
+      if (w.Word.Raw() == kSentinelWord) {
+        out.push_back("<255>:" + std::to_string(w.DocNum));
+      } else {
+        out.push_back(w.Word.Get() + ":" + std::to_string(w.DocNum) + ":" +
+                      std::to_string(w.SplitItem) + ":" + std::to_string(w.WordCt));
+      }
+    }
+    return out;
+  }
+
+  static bool HasLine(const RunResult& r, const std::string& line) {
+    for (const std::string& l : r.lines) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+
+  static bool HasLineStarting(const RunResult& r, const std::string& prefix) {
+    for (const std::string& l : r.lines) {
+      if (l.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  std::string base_;
+};
+
+}  // namespace lexi

@@ -1,0 +1,12 @@
+# Tests of the indexer's main flow, switches, control files and walker, and the end-to-end runs
+# of the leximill program.
+lexi_add_test(indexer_flow_test
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/indexer_switches_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/control_file_test.cc
+  LIBS lexi_indexer_flow)
+
+lexi_add_test(leximill_e2e_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cc
+  LIBS lexi_indexdb lexi_common)
+add_dependencies(leximill_e2e_test leximill)
