@@ -196,6 +196,31 @@ TEST_F(ConsoleTmuxTest, CtrlZRestoresAndContinueRedraws) {
   EXPECT_EQ(pane.Modes(), before);
 }
 
+// Stdout to a file, the keyboard still a terminal: the screen is drawn on the terminal all the
+// same, and the file gets the plain lines.
+TEST_F(ConsoleTmuxTest, RedirectedStdoutStillDrawsOnTerminal) {
+  const std::string out = std::string(LEXI_BINARY_DIR) + "/console_redirected_" +
+                          std::to_string(::getpid()) + ".txt";
+  {
+    TmuxPane pane("wait >" + out);
+    const std::string before = pane.Modes();
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitFor("waiting"));
+    EXPECT_NE(pane.Screen().find("\xE2\x95\x94\xE2\x95\x90"), std::string::npos);
+    pane.Keys("q");
+    ASSERT_TRUE(pane.WaitFor("EXIT=0"));
+    EXPECT_EQ(pane.Modes(), before);
+  }
+  std::ifstream in(out);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::remove(out.c_str());
+  const std::string text = ss.str();
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.rfind("Console demo\npid ", 0), 0u) << text;
+  EXPECT_NE(text.find("\nwaiting\ndone\n"), std::string::npos) << text;
+}
+
 // Without a terminal: stdout to a file and stdin from a pipe.
 TEST(ConsolePlainTest, RedirectedOutputIsPlainUtf8Lines) {
   const std::string out = std::string(LEXI_BINARY_DIR) + "/console_plain_" +
