@@ -348,5 +348,47 @@ TEST_F(DocumentReaderTest, LongDirectoryIsStoredCutAndFoundAgain) {
   EXPECT_EQ(state_.docs_indexed, 1);
 }
 
+TEST_F(DocumentReaderTest, FileFactsFromTheWalkersSearchRecord) {
+  WriteFile("c/work/docs/w.txt", "walked words\r\n");
+  SetMtime("c/work/docs/w.txt", 2010, 11, 12, 8, 9, 10);
+  SearchRecord record;
+  ASSERT_EQ(FindFirst(record, "C:\\WORK\\DOCS\\*.TXT", 0), 0);
+  ASSERT_EQ(FoundName(record), "W.TXT");
+  StartRun('N');
+  ASSERT_TRUE(IndexDocument(state_, "C:\\WORK\\DOCS\\", "W.TXT", 1, "", &record, "").ok());
+  ASSERT_TRUE(FinishItem(state_, true).ok());
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Date.Get(), "10-11-12");
+  EXPECT_EQ(rows[0].Time.Get(), "08:09");
+  EXPECT_EQ(rows[0].Size, 14);
+  EXPECT_EQ(rows[0].WordCt, 2);
+}
+
+TEST_F(DocumentReaderTest, UnchangedDocumentFoundUnderAnotherAreaTakesTheNewArea) {
+  WriteFile("c/work/docs/a.txt", "alpha\r\n");
+  settings_.area = "ONE";
+  Run('N', {"A.TXT"});
+  settings_.area = "TWO";
+  StartRun('A');
+  ASSERT_TRUE(Index("A.TXT").ok());
+  EXPECT_EQ(state_.docs_indexed, 0);
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].DirArea.Get(), "TWO");
+  EXPECT_EQ(rows[0].DocNum, 1);
+}
+
+TEST_F(DocumentReaderTest, LineReadingTraceLine) {
+  WriteFile("c/work/docs/s.txt", "#S one\r\ntwo\r\n");
+  StartRun('N');
+  const std::string trace_path = Host("c/work/trace.dbg");
+  state_.trace = std::fopen(trace_path.c_str(), "wb");
+  state_.entry.split = "#S";
+  ASSERT_TRUE(Index("S.TXT").ok());
+  EXPECT_EQ(ScreenText(15), "DEBUG:  Line      2  in file C:\\WORK\\DOCS\\S.TXT");
+  EXPECT_EQ(Ranges(), (std::vector<Range>{{1, 1, 2}}));
+}
+
 }  // namespace
 }  // namespace lexi
