@@ -20,7 +20,8 @@ ConsoleState g_console;
 
 void EndConsole() {
   ConsoleState& s = g_console;
-  if (!s.ready || s.headless) return;
+  if (!s.ready || s.headless || s.ended) return;
+  s.ended = true;
   SyncScreen();
   std::fflush(stdout);
   RestoreTerminal();
@@ -44,6 +45,9 @@ void InitConsole() {
   s.mouse_capable = setup.mouse;
   s.renderer = VtRenderer(setup.linux_console);
   AtProgramEnd(&EndConsole);
+  // Also for a program that leaves through exit() without the process start-up (a test
+  // program): the terminal must never stay in raw mode.
+  std::atexit(&EndConsole);
 }
 
 void SuspendConsole() {

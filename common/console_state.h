@@ -24,6 +24,7 @@ struct ConsoleState {
   bool can_draw = false;     // real: a terminal to draw the screen on
   bool mouse_capable = false;
   bool suspended = false;
+  bool ended = false;  // the terminal was given back at the program's end
 
   ScreenModel screen;
   VtRenderer renderer{false};
