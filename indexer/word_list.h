@@ -47,7 +47,8 @@ Status AddWords(RunState& state, std::string& text, int weight);
 // Writes state.doc_words as WordRec rows of the work table; with all == false only the first 92.
 Status FlushWords(RunState& state, bool all);
 // Removes every row of document `doc_num` from `word_table` (current index ByDoc), adding the
-// number removed to state.words_deleted.
+// number removed to state.words_deleted. The sentinel row, whose DocNum is the highest document
+// number, is never removed.
 Status DeleteDocWords(RunState& state, TableStore& store, int word_table, int32_t doc_num);
 // The same for a word table that has no index yet (a new database while documents are read):
 // one pass in insertion order.
