@@ -52,19 +52,22 @@ void InitConsole() {
 
 void SuspendConsole() {
   ConsoleState& s = Console();
-  if (s.headless || s.suspended) return;
+  if (s.suspended) return;
   SyncScreen();
-  std::fflush(stdout);
   SetReporting(false);
-  RestoreTerminal();
+  if (!s.headless) {
+    std::fflush(stdout);
+    RestoreTerminal();
+  }
   s.suspended = true;
 }
 
 void ResumeConsole() {
   ConsoleState& s = Console();
-  if (s.headless || !s.suspended) return;
+  if (!s.suspended) return;
   s.suspended = false;
-  ResumeTerminal();
+  if (!s.headless) ResumeTerminal();
+  // The other program drew over the screen: all of it is drawn again.
   s.renderer.Invalidate();
   SyncScreen();
 }
@@ -72,7 +75,7 @@ void ResumeConsole() {
 void SyncScreen() {
   ConsoleState& s = g_console;
   if (s.headless) {
-    if (s.sink) {
+    if (s.sink && !s.suspended) {
       const std::string bytes = s.renderer.Render(s.screen);
       if (!bytes.empty()) s.sink(bytes);
     }

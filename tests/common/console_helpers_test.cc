@@ -34,6 +34,12 @@ TEST(GetColorTest, ReturnsCurrentColourAndLeavesScreenAlone) {
   GETCOLOR(&fore, &back);
   EXPECT_EQ(fore, 31);
   EXPECT_EQ(back, 4);
+  // A background of 8-15 reads back as blinking, as the attribute byte holds it.
+  SetColor(7, 9);
+  GETCOLOR(&fore, &back);
+  EXPECT_EQ(fore, 23);
+  EXPECT_EQ(back, 1);
+  EXPECT_EQ(CurrentFore(), 23);
   EXPECT_EQ(PrintedText(), "");
 }
 

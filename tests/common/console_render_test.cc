@@ -86,6 +86,20 @@ TEST_F(RenderTest, CellsShowCp437Glyphs) {
             std::string::npos);
 }
 
+TEST_F(RenderTest, ResumeAfterAnotherProgramRedrawsEverything) {
+  PrintAt("menu", 5, 5, 0x1F);
+  SetMouseReporting(true);
+  SuspendConsole();
+  writes_.clear();
+  PrintAt("hidden", 6, 5, 0x1F);  // nothing reaches the terminal while another program runs
+  EXPECT_TRUE(writes_.empty());
+  EXPECT_FALSE(MouseReportingOn());
+  ResumeConsole();
+  ASSERT_EQ(writes_.size(), 1u);
+  EXPECT_EQ(Count(writes_[0], ";1H"), 26);  // each of the 25 rows, and the cursor at (1, 1)
+  EXPECT_NE(writes_[0].find("hidden"), std::string::npos);
+}
+
 TEST_F(RenderTest, CursorVisibility) {
   ClearScreen();
   writes_.clear();
