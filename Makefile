@@ -43,6 +43,9 @@ fuzz:
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n tests/fuzz/seeds/$$n || exit 1; \
 	done
 
+soak: build
+	sh tests/indexer/soak.sh build
+
 install: build
 	install -d $(DESTDIR)$(PREFIX)/bin
 	install -m 755 build/leximill $(DESTDIR)$(PREFIX)/bin/
