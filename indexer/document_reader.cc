@@ -326,8 +326,7 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
       LEXI_RETURN_IF_ERROR(
           DeleteDocWordsUnindexed(state, *state.store, state.word_rec, state.cur_doc_num));
     } else {
-      LEXI_RETURN_IF_ERROR(
-          DeleteDocWords(state, *state.store, state.word_rec, state.cur_doc_num));
+      LEXI_RETURN_IF_ERROR(DeleteDocWords(state, *state.store, state.word_rec, state.cur_doc_num));
     }
     // The items of this reading replace every old row of the document.
     LEXI_RETURN_IF_ERROR(DeleteDocRows(state, state.cur_doc_num));
@@ -382,8 +381,8 @@ Status FinishItem(RunState& state, bool last) {
     auto num = [](int64_t n) { return ConsoleNumber(n); };
     WriteTrace(state, PrintZones({num(row.DocNum), std::string(row.DirArea.Raw()),
                                   std::string(row.DirName.Raw())}));
-    WriteTrace(state, PrintZones({"", num(row.SplitItem), num(row.SplitLine1),
-                                  num(row.SplitLine2), std::string(row.SplitDelim.Raw())}));
+    WriteTrace(state, PrintZones({"", num(row.SplitItem), num(row.SplitLine1), num(row.SplitLine2),
+                                  std::string(row.SplitDelim.Raw())}));
     WriteTrace(state, PrintZones({"", std::string(row.FileName.Raw()), std::string(row.Date.Raw()),
                                   std::string(row.Time.Raw())}));
     WriteTrace(state, PrintZones({"", num(row.Size), num(row.WordCt), num(row.Processed)}));

@@ -188,12 +188,11 @@ Status WriteListing(RunState& state, const RunFiles& files) {
 }
 
 void PrintSummary(const RunState& state) {
-  PrintLine(FormatUsing("\\      \\: Source documents ct: ####  Size in bytes: ###,###,###",
-                        {TimeOfDay(), state.docs_indexed,
-                         static_cast<long long>(state.bytes_indexed)}));
+  PrintLine(
+      FormatUsing("\\      \\: Source documents ct: ####  Size in bytes: ###,###,###",
+                  {TimeOfDay(), state.docs_indexed, static_cast<long long>(state.bytes_indexed)}));
   if (state.words_deleted > 0) {
-    PrintLine("Number of previous words deleted: " +
-              ConsoleNumber(int64_t{state.words_deleted}));
+    PrintLine("Number of previous words deleted: " + ConsoleNumber(int64_t{state.words_deleted}));
   }
 }
 

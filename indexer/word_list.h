@@ -52,7 +52,6 @@ Status FlushWords(RunState& state, bool all);
 Status DeleteDocWords(RunState& state, TableStore& store, int word_table, int32_t doc_num);
 // The same for a word table that has no index yet (a new database while documents are read):
 // one pass in insertion order.
-Status DeleteDocWordsUnindexed(RunState& state, TableStore& store, int word_table,
-                               int32_t doc_num);
+Status DeleteDocWordsUnindexed(RunState& state, TableStore& store, int word_table, int32_t doc_num);
 
 }  // namespace lexi

@@ -59,8 +59,10 @@ class CoreFixture : public DriveFixture {
       std::filesystem::permissions(state_.work_path, std::filesystem::perms::owner_write,
                                    std::filesystem::perm_options::add);
     }
-    ASSERT_TRUE(store_->OpenTable(state_.work_path, kFileInfo, FileInfoLayout(), &state_.file_info).ok());
-    ASSERT_TRUE(store_->OpenTable(state_.work_path, kWordRec, WordRecLayout(), &state_.word_rec).ok());
+    ASSERT_TRUE(
+        store_->OpenTable(state_.work_path, kFileInfo, FileInfoLayout(), &state_.file_info).ok());
+    ASSERT_TRUE(
+        store_->OpenTable(state_.work_path, kWordRec, WordRecLayout(), &state_.word_rec).ok());
     if (disposition == 'N') {
       ASSERT_TRUE(store_->CreateIndex(state_.file_info, kByDoc, false, FileInfoByDocKey()).ok());
       ASSERT_TRUE(store_->CreateIndex(state_.file_info, kByName, false, FileInfoByNameKey()).ok());
@@ -170,8 +172,8 @@ class CoreFixture : public DriveFixture {
   }
 
   // The count of `word` for (doc, item) among `rows`, -1 when absent.
-  static int CountOf(const std::vector<WordRecRow>& rows, const std::string& word,
-                     int32_t doc = 1, int16_t item = 1) {
+  static int CountOf(const std::vector<WordRecRow>& rows, const std::string& word, int32_t doc = 1,
+                     int16_t item = 1) {
     for (const WordRecRow& r : rows) {
       if (r.Word.Get() == word && r.DocNum == doc && r.SplitItem == item) return r.WordCt;
     }

@@ -33,7 +33,8 @@ class DocumentReaderTest : public CoreFixture {
   };
   std::vector<Range> Ranges() {
     std::vector<Range> out;
-    for (const FileInfoRow& r : WorkInfoRows()) out.push_back({r.SplitItem, r.SplitLine1, r.SplitLine2});
+    for (const FileInfoRow& r : WorkInfoRows())
+      out.push_back({r.SplitItem, r.SplitLine1, r.SplitLine2});
     return out;
   }
 };
@@ -201,8 +202,8 @@ TEST_F(DocumentReaderTest, ScreenLinesAndSpinner) {
   EXPECT_EQ(ScreenChar(9, 14), 46);  // one block: the first position shown, then advanced
   EXPECT_EQ(ScreenAttr(9, 14), 12);
   EXPECT_EQ(state_.spinner_pos, 2);
-  EXPECT_EQ(ScreenText(8).substr(8), ": C:\\WORK\\DOCS\\A.TXT" + std::string(23, ' ') +
-                                          "Words     3  Total      3");
+  EXPECT_EQ(ScreenText(8).substr(8),
+            ": C:\\WORK\\DOCS\\A.TXT" + std::string(23, ' ') + "Words     3  Total      3");
 }
 
 TEST_F(DocumentReaderTest, EscBeforeReadingAborts) {
@@ -223,12 +224,13 @@ TEST_F(DocumentReaderTest, DebugTraceOfEachItem) {
   std::fclose(state_.trace);
   state_.trace = nullptr;
   std::string got = ReadFile(trace_path);
-  std::string expected = " 1            " + std::string(8, ' ') + "      " +
-                         "C:\\WORK\\DOCS\\" + std::string(54, ' ') + "\r\n";
+  std::string expected = " 1            " + std::string(8, ' ') + "      " + "C:\\WORK\\DOCS\\" +
+                         std::string(54, ' ') + "\r\n";
   EXPECT_EQ(got.substr(0, expected.size()), expected);
   EXPECT_NE(got.find("\r\n              A.TXT         "), std::string::npos);
   int lines = 0;
-  for (std::size_t p = got.find("\r\n"); p != std::string::npos; p = got.find("\r\n", p + 1)) ++lines;
+  for (std::size_t p = got.find("\r\n"); p != std::string::npos; p = got.find("\r\n", p + 1))
+    ++lines;
   EXPECT_EQ(lines, 5);
   EXPECT_EQ(ScreenText(15), "DEBUG:  Block     1  in file C:\\WORK\\DOCS\\A.TXT");
 }

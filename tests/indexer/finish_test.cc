@@ -46,9 +46,7 @@ class FinishTest : public CoreFixture {
     return n;
   }
 
-  bool Lists(const std::string& needle) {
-    return PrintedText().find(needle) != std::string::npos;
-  }
+  bool Lists(const std::string& needle) { return PrintedText().find(needle) != std::string::npos; }
 };
 
 TEST_F(FinishTest, DuplicateRemovalKeepsTheFirstRowOfEachKey) {
@@ -101,8 +99,8 @@ TEST_F(FinishTest, ProgressFiguresEvery250RowsAndAtTheEnd) {
   EXPECT_EQ(progress[3], "100% Unique   1000 of   1000");
   EXPECT_EQ(progress[4], "100% Unique   1000 of   1000");
   // On screen the figures stand at column 49 of the line of ": Removing dups...".
-  EXPECT_EQ(ScreenText(12).substr(8), ": Removing dups..." + std::string(22, ' ') +
-                                           "100% Unique   1000 of   1000");
+  EXPECT_EQ(ScreenText(12).substr(8),
+            ": Removing dups..." + std::string(22, ' ') + "100% Unique   1000 of   1000");
 }
 
 TEST_F(FinishTest, UpdateRemovesDocumentsNotSeen) {
@@ -258,9 +256,8 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
   };
   const std::vector<Fault> faults = {
       {StoreFaults::Kind::kRename, 1}, {StoreFaults::Kind::kSync, 1},
-      {StoreFaults::Kind::kWrite, 1},
-      {StoreFaults::Kind::kWrite, 4},  {StoreFaults::Kind::kCommit, 1},
-      {StoreFaults::Kind::kCommit, 3},
+      {StoreFaults::Kind::kWrite, 1},  {StoreFaults::Kind::kWrite, 4},
+      {StoreFaults::Kind::kCommit, 1}, {StoreFaults::Kind::kCommit, 3},
   };
   for (bool pack : {false, true}) {
     settings_.pack = pack;

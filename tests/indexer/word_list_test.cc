@@ -77,10 +77,10 @@ TEST_F(WordListTest, CutsTextIntoWords) {
 }
 
 TEST_F(WordListTest, UpperCasingTable) {
-  const std::vector<std::pair<int, int>> cases = {
-      {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'}, {129, 154}, {130, 144}, {135, 128},
-      {148, 153}, {164, 165}, {236, 237}, {152, 'Y'}, {166, 'A'}, {167, 'O'}, {154, 154},
-      {200, 200}, {255, 255}};
+  const std::vector<std::pair<int, int>> cases = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'},
+                                                  {129, 154}, {130, 144}, {135, 128}, {148, 153},
+                                                  {164, 165}, {236, 237}, {152, 'Y'}, {166, 'A'},
+                                                  {167, 'O'}, {154, 154}, {200, 200}, {255, 255}};
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(UpperWordChar(static_cast<unsigned char>(in)), out) << in;
   }
