@@ -83,6 +83,24 @@ TEST_F(FinishTest, DuplicateRemovalKeepsTheFirstRowOfEachKey) {
   EXPECT_FALSE(std::filesystem::exists(HostOf(ScratchName(settings_.core_name))));
 }
 
+TEST_F(FinishTest, WordFlushedPartwayKeepsTheCountOfItsFirstPortion) {
+  std::string text = "AAAA AAAA\r\n";
+  for (int i = 0; i < 450; ++i) {
+    text += std::string(1, static_cast<char>('B' + i / 26 % 24)) + static_cast<char>('A' + i % 26) +
+            "XY\r\n";
+  }
+  text += "AAAA AAAA AAAA\r\n";
+  WriteFile("c/work/docs/a.txt", text);
+  Run('N', {"A.TXT"});
+  std::vector<WordRecRow> rows = WordRows(Installed());
+  EXPECT_EQ(CountOf(rows, "AAAA"), 2);
+  int n = 0;
+  for (const WordRecRow& r : rows) n += r.Word.Get() == "AAAA" ? 1 : 0;
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(rows.size(), 452u);  // AAAA, 450 others and the sentinel
+  EXPECT_EQ(InfoRows(Installed()).at(0).WordCt, 455);
+}
+
 TEST_F(FinishTest, ProgressFiguresEvery250RowsAndAtTheEnd) {
   StartRun('N');
   AddInfo(1, "A.TXT");
