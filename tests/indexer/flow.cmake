@@ -16,3 +16,8 @@ add_executable(db_check ${CMAKE_CURRENT_LIST_DIR}/db_check.cc)
 target_link_libraries(db_check PRIVATE lexi_indexdb lexi_common)
 set_target_properties(db_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 add_dependencies(leximill_e2e_test db_check)
+
+lexi_add_test(leximill_tmux_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cc
+  LIBS lexi_indexdb lexi_common)
+add_dependencies(leximill_tmux_test leximill)

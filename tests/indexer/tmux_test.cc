@@ -1,0 +1,191 @@
+// leximill on a real terminal: the program runs in an 80 x 25 tmux pane on a private tmux server;
+// the screen is read back with capture-pane and Esc is sent into the pane. Each Esc must leave
+// the installed database byte for byte as it was. Skipped when tmux is not installed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/indexer/e2e_fixture.h"
+
+namespace lexi {
+namespace {
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  const int st = ::pclose(p);
+  if (status != nullptr) *status = st;
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool HaveTmux() {
+  int status = 0;
+  Shell("tmux -V >/dev/null 2>&1", &status);
+  return status == 0;
+}
+
+// One pane running `command`, which stays open after it ends so that its screen can be read.
+class Pane {
+ public:
+  explicit Pane(const std::string& command) {
+    socket_ = "lexi_mill_" + std::to_string(::getpid()) + "_" + std::to_string(++count_);
+    const std::string inner = command + "; echo EXIT=$?; exec cat";
+    Tmux("new-session -d -x 80 -y 25 -s t " + Quote("sh -c " + Quote(inner)));
+  }
+  ~Pane() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& args) {
+    return Shell("TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
+  void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
+  std::string Screen() { return Tmux("capture-pane -p -t t"); }
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    std::string screen = Screen();
+    std::size_t start = 0;
+    while (start <= screen.size() && rows.size() < 25) {
+      std::size_t end = screen.find('\n', start);
+      if (end == std::string::npos) end = screen.size();
+      rows.push_back(screen.substr(start, end - start));
+      start = end + 1;
+    }
+    rows.resize(25);
+    return rows;
+  }
+
+  // Polls the screen until `text` shows (at most about 30 s).
+  bool WaitFor(const std::string& text, int polls = 3000) {
+    for (int i = 0; i < polls; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      ::usleep(10000);
+    }
+    ADD_FAILURE() << "never showed: " << text << "\n" << Screen();
+    return false;
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string socket_;
+};
+
+class LeximillTmux : public LeximillFixture {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    LeximillFixture::SetUp();
+  }
+
+  std::string Command(const std::string& switches) const {
+    return "cd " + Quote(Host("c")) + " && LEXIDRIVES=" + Quote("C=" + Host("c")) +
+           " TMPDIR=" + Quote(Host("tmp")) + " " + std::string(LEXI_BINARY_DIR) +
+           "/leximill " + switches + " 2>/dev/null";
+  }
+
+  // `count` documents of distinct words in C:\DOCS.
+  void WriteCorpus(int count, int words_per_doc) {
+    for (int d = 0; d < count; ++d) {
+      std::string text;
+      for (int w = 0; w < words_per_doc; ++w) {
+        int n = d * words_per_doc + w;
+        std::string word = "w";
+        do {
+          word += static_cast<char>('a' + n % 26);
+          n /= 26;
+        } while (n > 0);
+        text += word + (w % 10 == 9 ? "\r\n" : " ");
+      }
+      Write("c/docs/d" + std::to_string(d) + ".txt", text + "\r\n");
+    }
+  }
+};
+
+TEST_F(LeximillTmux, ProgressRowsAndSpinner) {
+  WriteCorpus(3, 30);
+  Write("c/IDX.CTL", "C:\\DOCS\\*.TXT Corpus\r\n");
+  Pane pane(Command("/FIDX"));
+  ASSERT_TRUE(pane.WaitFor("EXIT=0"));
+  const std::vector<std::string> rows = pane.Rows();
+  EXPECT_NE(rows[0].find(": LEXIMILL"), std::string::npos) << rows[0];
+  EXPECT_EQ(rows[0].substr(59), "Last revised 09/08/95");
+  EXPECT_EQ(rows[1], "Core name   : /FC:\\IDX");
+  EXPECT_EQ(rows[3], "Output file disposition: None there");
+  // Line 7 is blanked once the directory is done; line 8 holds the last document written.
+  EXPECT_EQ(rows[6].find_first_not_of(' '), std::string::npos) << rows[6];
+  EXPECT_EQ(rows[7].substr(8, 61), ": C:\\DOCS\\D2.TXT                           Words    30  Total")
+      << rows[7];
+  // Line 9: the document being read, with the spinner in column 14.
+  EXPECT_EQ(rows[8].substr(0, 13), "Parsing    3 ");
+  const std::string spinner = rows[8].substr(13, 3);
+  EXPECT_TRUE(spinner == "\xE2\x96\x91" || spinner == "\xE2\x96\x92" ||
+              spinner == "\xE2\x96\x93" || spinner == "\xE2\x96\x88" || spinner[0] == '.')
+      << rows[8];
+  EXPECT_NE(rows[10].find(": Indexing"), std::string::npos) << rows[10];
+  // The progress figures are drawn from column 49 of the ": Removing dups..." line.
+  EXPECT_EQ(rows[11].substr(8, 40), ": Removing dups...                      ") << rows[11];
+  EXPECT_EQ(rows[11].substr(48, 12), "100% Unique ") << rows[11];
+  EXPECT_NE(rows[14].find(": Done"), std::string::npos) << pane.Screen();
+}
+
+TEST_F(LeximillTmux, EscAtADocumentLeavesTheDatabase) {
+  WriteCorpus(4000, 5);
+  Write("c/IDX.CTL", "C:\\DOCS\\D1.TXT One\r\n");
+  ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
+  const std::string installed = Read("c/IDX.ISA");
+  Write("c/IDX.CTL", "C:\\DOCS\\*.TXT Corpus\r\n");
+  Pane pane(Command("/FIDX /OVERWRITE"));
+  ASSERT_TRUE(pane.WaitFor("Parsing"));
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.WaitFor("EXIT=0"));
+  const std::string screen = pane.Screen();
+  EXPECT_NE(screen.find("Escape pressed.  Aborting..."), std::string::npos) << screen;
+  EXPECT_NE(screen.find(": Done"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Removing dups"), std::string::npos) << screen;
+  EXPECT_EQ(Read("c/IDX.ISA"), installed);
+}
+
+TEST_F(LeximillTmux, EscDuringDuplicateRemovalLeavesTheDatabase) {
+  WriteCorpus(1, 10);
+  Write("c/IDX.CTL", "C:\\DOCS\\D0.TXT One\r\n");
+  ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
+  const std::string installed = Read("c/IDX.ISA");
+  // One large document named directly: the keyboard is asked once before it is read, and next
+  // during duplicate removal, so an Esc typed while it is read is seen there.
+  std::string big;
+  for (int n = 0; n < 400000; ++n) {
+    std::string word = "w";
+    for (int m = n; m > 0 || word.size() == 1; m /= 26) word += static_cast<char>('a' + m % 26);
+    big += word + (n % 10 == 9 ? "\r\n" : " ");
+  }
+  Write("c/docs/big.txt", big);
+  Write("c/IDX.CTL", "C:\\DOCS\\BIG.TXT Big\r\n");
+  Pane pane(Command("/FIDX /OVERWRITE"));
+  ASSERT_TRUE(pane.WaitFor("Parsing"));
+  ::usleep(50000);
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.WaitFor("EXIT=0"));
+  const std::string screen = pane.Screen();
+  // The progress figures end their line, so the message comes on the line below them.
+  EXPECT_NE(screen.find(": Removing dups..."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("% Unique"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Escape pressed.  Aborting..."), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("file names..."), std::string::npos) << screen;
+  EXPECT_NE(screen.find(": Done"), std::string::npos) << screen;
+  EXPECT_EQ(Read("c/IDX.ISA"), installed);
+}
+
+}  // namespace
+}  // namespace lexi
