@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,18 @@ namespace lexi {
 namespace {
 
 ConsoleState g_console;
+
+// Redirected output is flushed at a line end when a tenth of a second has passed since the last
+// flush, so a log that someone watches (or a script that times the phases) sees the progress
+// lines as they come, without a write for every line of a long run.
+void FlushNowAndThen() {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point last_flush;
+  const Clock::time_point now = Clock::now();
+  if (now - last_flush < std::chrono::milliseconds(100)) return;
+  last_flush = now;
+  std::fflush(stdout);
+}
 
 void EndConsole() {
   ConsoleState& s = g_console;
@@ -102,6 +115,7 @@ void EmitLineEnd() {
     s.printed.push_back('\n');
   } else if (s.stdout_redirected) {
     std::fputc('\n', stdout);
+    FlushNowAndThen();
   }
 }
 
