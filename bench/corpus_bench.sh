@@ -43,13 +43,14 @@ mkdir -p "$work/c"
 printf 'K:\\*.* /S\r\n' > "$work/c/KERN.CTL"
 export LEXIDRIVES="C=$work/c;K=$corpus"
 
-# Runs leximill, stamping each output line with the time it arrived; prints the phase figures.
+# Runs leximill, stamping each output line with the time it arrived (line-buffered through
+# stdbuf, so each line leaves when it is printed); prints the phase figures.
 run_leximill() {
   local label=$1; shift
   local log="$work/$label.log"
   local t0 t1
   t0=$(now)
-  ( cd "$work/c" && /usr/bin/time -f 'maxrss_kb %M' "$leximill" "$@" 2> "$work/$label.time" ) |
+  ( cd "$work/c" && /usr/bin/time -f 'maxrss_kb %M' stdbuf -oL "$leximill" "$@" 2> "$work/$label.time" ) |
     perl -MTime::HiRes=time -ne 'printf "%.3f %s", time, $_' > "$log"
   t1=$(now)
   local total rss
