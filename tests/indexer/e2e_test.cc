@@ -313,7 +313,10 @@ TEST_F(Leximill, SentinelIsFoundByItsOwnKey) {
 TEST_F(Leximill, UpdateOfADatabaseWithoutDocumentsUsesGenerationOne) {
   Write("c/docs/a.txt", "alpha\r\n");
   Write("c/IDX.CTL", "C:\\DOCS\\A.TXT A\r\n");
-  ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
+  RunResult first = Run({"/FIDX", "/UPDATE"});
+  ASSERT_EQ(first.exit_code, 0);
+  EXPECT_TRUE(HasLine(first, "Output file disposition: None there"));
+  EXPECT_EQ(FileRows("c/IDX.ISA")[0].Processed, 0);
   Write("c/IDX.CTL", "C:\\DOCS\\GONE.TXT\r\n");
   ASSERT_EQ(Run({"/FIDX", "/UPDATE"}).exit_code, 0);
   EXPECT_TRUE(FileRows("c/IDX.ISA").empty());

@@ -187,5 +187,36 @@ TEST_F(LeximillTmux, EscDuringDuplicateRemovalLeavesTheDatabase) {
   EXPECT_EQ(Read("c/IDX.ISA"), installed);
 }
 
+TEST_F(LeximillTmux, HelpStopsAfterItsFirstPage) {
+  Pane pane(Command("'/?'"));
+  ASSERT_TRUE(pane.WaitFor("-- more -- -- press any key, Esc to abort"));
+  EXPECT_NE(pane.Screen().find("  /AREA=string is the file area to allocate to this listing"),
+            std::string::npos);
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("EXIT=255"));
+  EXPECT_EQ(pane.Rows()[0], "  /OVERWRITE says to overwrite the corename ISAM if it's already there");
+
+  Pane esc(Command("'/?'"));
+  ASSERT_TRUE(esc.WaitFor("-- more --"));
+  esc.Keys("Escape");
+  ASSERT_TRUE(esc.WaitFor("EXIT=0"));
+  EXPECT_NE(esc.Screen().find("Escape pressed.  Aborting..."), std::string::npos);
+}
+
+TEST_F(LeximillTmux, CodeTableShowsControlCodesAsGlyphs) {
+  Pane pane(Command("'/?&H'"));
+  ASSERT_TRUE(pane.WaitFor("--more--  The three-part table follows"));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("dec  hex ch"));
+  const std::vector<std::string> rows = pane.Rows();
+  // Code 1 is a smiley and code 13 a note in the cells, not a line end.
+  EXPECT_EQ(rows[4].substr(0, 18), "\xE2\x94\x82 \\001 &H01 \xE2\x98\xBA ") << rows[4];
+  EXPECT_NE(rows[16].find("\\013 &H0D \xE2\x99\xAA"), std::string::npos) << rows[16];
+  EXPECT_NE(pane.Screen().find("--more--  -- press any key"), std::string::npos);
+  for (int page = 0; page < 3; ++page) pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("EXIT=255"));
+  EXPECT_NE(pane.Screen().find("  Invisible space      \\255  &HFF"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace lexi
