@@ -381,6 +381,20 @@ TEST_F(Leximill, WritableDriveSearch) {
   EXPECT_EQ(none.lines.back(), "Could not find an acceptable drive to write to.");
 }
 
+TEST_F(Leximill, SettingsFromInitFileEnvironmentAndCommandLine) {
+  Write("c/docs/a.txt", "ab abc abcd abcde\r\n");
+  Write("c/IDX.CTL", "C:\\DOCS\\A.TXT Title\r\n");
+  Write("c/LEXISEEK.INI",
+        "; shared settings\r\n[LEXISEEK]\r\n/W1 /2\r\n[OTHER]\r\n/W9\r\n");
+  // The environment's /4 overrides the init file's /2; the command line's /W0 its /W1.
+  RunResult r = Run({"/FIDX", "/W0"}, "c", "LEXISEEK=/4 /TOP=20");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(WordList("c/IDX.ISA"), (Lines{"ABCD:1:1:1", "ABCDE:1:1:1", "<255>:1"}));
+  r = Run({"/FIDX", "/OVERWRITE", "/-I"}, "c");
+  EXPECT_EQ(WordList("c/IDX.ISA"),
+            (Lines{"ABC:1:1:1", "ABCD:1:1:1", "ABCDE:1:1:1", "TITLE:1:1:3", "<255>:1"}));
+}
+
 TEST_F(Leximill, SwitchErrorsShowTheHelpScreen) {
   Write("c/IDX.CTL", "C:\\A.TXT\r\n");
   struct Case {

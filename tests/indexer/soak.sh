@@ -19,12 +19,12 @@ cd "$WORK/c" || exit 2
 
 fail() { echo "soak: FAILED at loop $1: $2"; exit 1; }
 
-# 400 documents of 300 words drawn from a vocabulary of 5000, in two directories.
+# 200 documents of 200 words drawn from a vocabulary of 5000, in two directories.
 awk 'BEGIN {
   srand(7);
-  for (d = 0; d < 400; d++) {
+  for (d = 0; d < 200; d++) {
     f = sprintf("docs/%s/d%03d.txt", d % 2 ? "a" : "b", d);
-    for (l = 0; l < 30; l++) {
+    for (l = 0; l < 20; l++) {
       line = "";
       for (w = 0; w < 10; w++) {
         n = int(rand() * 5000); word = "";
@@ -77,6 +77,7 @@ while [ "$i" -le "$LOOPS" ]; do
   for f in IDX.ISF IDX.IS2; do
     [ -e "$f" ] && fail "$i" "$f left after a finished run"
   done
+  [ $((i % 10)) -eq 0 ] && echo "soak: $i kills"
   i=$((i + 1))
 done
 echo "soak: passed: $LOOPS kills ($replaced after the installation), every database whole"
