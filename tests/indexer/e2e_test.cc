@@ -45,9 +45,13 @@ TEST_F(Leximill, ExistingDatabaseStopsAndOverwriteStartsAgain) {
   Write("c/IDX.CTL", "C:\\DOCS\\*.TXT\r\n");
   ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
   const std::string installed = Read("c/IDX.ISA");
+  Write("c/IDX.ISF", "left by a killed run");
+  Write("c/IDX.IS2", "left by a killed run");
 
   RunResult again = Run({"/FIDX"});
   EXPECT_EQ(again.exit_code, 0);
+  EXPECT_FALSE(Exists("c/IDX.ISF"));  // old work files go first
+  EXPECT_FALSE(Exists("c/IDX.IS2"));
   EXPECT_EQ(again.lines.back(),
             "Output ISAM files already exist.  Specify /OVERWRITE, /APPEND, or /UPDATE");
   EXPECT_EQ(Read("c/IDX.ISA"), installed);
