@@ -67,6 +67,17 @@ class Pane {
     return rows;
   }
 
+  // Polls the screen until `a` and `b` show at once.
+  bool WaitForBoth(const std::string& a, const std::string& b) {
+    for (int i = 0; i < 3000; ++i) {
+      const std::string screen = Screen();
+      if (screen.find(a) != std::string::npos && screen.find(b) != std::string::npos) return true;
+      ::usleep(10000);
+    }
+    ADD_FAILURE() << "never showed: " << a << " with " << b << "\n" << Screen();
+    return false;
+  }
+
   // Polls the screen until `text` shows (at most about 30 s).
   bool WaitFor(const std::string& text, int polls = 3000) {
     for (int i = 0; i < polls; ++i) {
@@ -207,13 +218,17 @@ TEST_F(LeximillTmux, CodeTableShowsControlCodesAsGlyphs) {
   Pane pane(Command("'/?&H'"));
   ASSERT_TRUE(pane.WaitFor("--more--  The three-part table follows"));
   pane.Keys("Enter");
-  ASSERT_TRUE(pane.WaitFor("dec  hex ch"));
+  ASSERT_TRUE(pane.WaitForBoth("dec  hex ch", "--more--  -- press any key"));
   const std::vector<std::string> rows = pane.Rows();
   // Code 1 is a smiley and code 13 a note in the cells, not a line end.
   EXPECT_EQ(rows[4].substr(0, 18), "\xE2\x94\x82 \\001 &H01 \xE2\x98\xBA ") << rows[4];
   EXPECT_NE(rows[16].find("\\013 &H0D \xE2\x99\xAA"), std::string::npos) << rows[16];
-  EXPECT_NE(pane.Screen().find("--more--  -- press any key"), std::string::npos);
-  for (int page = 0; page < 3; ++page) pane.Keys("Enter");
+  // A pause discards keys typed before it, so each key waits for its page's prompt.
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitForBoth("\\100 &H64", "--more--  -- press any key"));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitForBoth("\\200 &HC8", "--more--  -- press any key"));
+  pane.Keys("Enter");
   ASSERT_TRUE(pane.WaitFor("EXIT=255"));
   EXPECT_NE(pane.Screen().find("  Invisible space      \\255  &HFF"), std::string::npos);
 }
