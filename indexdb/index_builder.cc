@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <queue>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct SortEntry {
 };
 
 uint64_t LoadBigEndian(const unsigned char* p, std::size_t n) {
+  if (n >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+  }
   uint64_t v = 0;
   for (std::size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? p[i] : 0);
   return v;
@@ -36,40 +42,72 @@ class RecordBuffer {
   explicit RecordBuffer(const IndexDef& index)
       : codec_(index.codec), record_size_(codec_.key_size() + codec_.value_size()) {}
   std::size_t record_size() const { return record_size_; }
-  std::size_t count() const { return data_.size() / record_size_; }
-  void Clear() { data_.clear(); }
-  void Reserve(std::size_t records) { data_.reserve(records * record_size_); }
+  std::size_t count() const { return count_; }
+  void Clear() { count_ = 0; }
+  // REQUIRES: before the first Add; at most `records` are added between Clears.
+  void Reserve(std::size_t records) {
+    data_ = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(1, records) * record_size_);
+  }
 
   void Add(uint64_t row, const char* image) {
-    std::size_t at = data_.size();
-    data_.resize(at + record_size_);
-    codec_.MakeKey(image, row, data_.data() + at);
-    codec_.MakeValue(image, data_.data() + at + codec_.key_size());
+    char* at = data_.get() + count_++ * record_size_;
+    codec_.MakeKey(image, row, at);
+    codec_.MakeValue(image, at + codec_.key_size());
   }
-  const char* Record(std::size_t i) const { return data_.data() + i * record_size_; }
+  const char* Record(std::size_t i) const { return data_.get() + i * record_size_; }
 
-  // Record numbers in key order.
+  // Record numbers in key order. A counting pass on the first two key bytes places the entries
+  // in 65536 buckets, and each bucket is sorted on its own: far fewer comparisons, each bucket
+  // sorted while it sits in cache.
   std::vector<SortEntry> Sorted() const {
     std::size_t n = count(), k = codec_.key_size();
+    if (InKeyOrder()) {  // e.g. ByDoc over rows written document by document
+      std::vector<SortEntry> entries(n);
+      for (std::size_t i = 0; i < n; ++i) entries[i].record = static_cast<uint32_t>(i);
+      return entries;
+    }
+    std::vector<std::size_t> start(65537, 0);
+    for (std::size_t i = 0; i < n; ++i) ++start[Bucket(i) + 1];
+    for (std::size_t b = 1; b <= 65536; ++b) start[b] += start[b - 1];
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
     std::vector<SortEntry> entries(n);
     for (std::size_t i = 0; i < n; ++i) {
       auto p = reinterpret_cast<const unsigned char*>(Record(i));
-      entries[i] = {LoadBigEndian(p, k), k > 8 ? LoadBigEndian(p + 8, k - 8) : 0,
-                    static_cast<uint32_t>(i)};
+      entries[next[Bucket(i)]++] = {LoadBigEndian(p, k), k > 8 ? LoadBigEndian(p + 8, k - 8) : 0,
+                                    static_cast<uint32_t>(i)};
     }
-    std::sort(entries.begin(), entries.end(), [this, k](const SortEntry& a, const SortEntry& b) {
+    auto less = [this, k](const SortEntry& a, const SortEntry& b) {
       if (a.p0 != b.p0) return a.p0 < b.p0;
       if (a.p1 != b.p1) return a.p1 < b.p1;
       if (k <= 16) return false;
       return std::memcmp(Record(a.record) + 16, Record(b.record) + 16, k - 16) < 0;
-    });
+    };
+    for (std::size_t b = 0; b < 65536; ++b) {
+      if (start[b + 1] - start[b] > 1) {
+        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start[b]),
+                  entries.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), less);
+      }
+    }
     return entries;
   }
 
  private:
+  bool InKeyOrder() const {
+    for (std::size_t i = 1; i < count_; ++i) {
+      if (std::memcmp(Record(i - 1), Record(i), codec_.key_size()) > 0) return false;
+    }
+    return true;
+  }
+
+  std::size_t Bucket(std::size_t i) const {
+    auto p = reinterpret_cast<const unsigned char*>(Record(i));
+    return (std::size_t{p[0]} << 8) | p[1];  // every key has at least the row number's 8 bytes
+  }
+
   const IndexCodec& codec_;
   std::size_t record_size_;
-  std::vector<char> data_;
+  std::unique_ptr<char[]> data_;
+  std::size_t count_ = 0;
 };
 
 // Appends records in key order to the index, keeping its cursor across commits.
@@ -197,7 +235,9 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
   MDB_stat stat;
   int rc = mdb_stat(file->txn(), table.rows, &stat);
   if (rc != 0) return file->Broken("cannot read table " + table.name, rc);
-  buffer.Reserve(std::min<std::size_t>(per_run, stat.ms_entries));
+  // A run holds what the budget allows, or the whole table when that is less.
+  const std::size_t capacity = std::max<std::size_t>(1, std::min<std::size_t>(per_run, stat.ms_entries));
+  buffer.Reserve(capacity);
 
   std::vector<std::unique_ptr<RunFile>> runs;
   auto spill = [&]() -> Status {
@@ -224,9 +264,9 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
       status = file->Error("file is damaged (table " + table.name + ")");
       break;
     }
+    if (buffer.count() == capacity && !(status = spill()).ok()) break;
     buffer.Add(GetRowNumber(static_cast<const char*>(key.mv_data)),
                static_cast<const char*>(value.mv_data));
-    if (buffer.count() >= per_run) status = spill();
   }
   mdb_cursor_close(cursor);
   LEXI_RETURN_IF_ERROR(status);

@@ -32,6 +32,22 @@ void StoreHost(uint64_t v, std::size_t size, char* field) {
   }
 }
 
+void StoreBigEndian(uint64_t v, std::size_t size, char* out) {
+  switch (size) {
+    case 2: StoreHost(__builtin_bswap16(static_cast<uint16_t>(v)), 2, out); break;
+    case 4: StoreHost(__builtin_bswap32(static_cast<uint32_t>(v)), 4, out); break;
+    default: StoreHost(__builtin_bswap64(v), 8, out); break;
+  }
+}
+
+uint64_t LoadBigEndian(const char* in, std::size_t size) {
+  switch (size) {
+    case 2: return __builtin_bswap16(static_cast<uint16_t>(LoadHost(in, 2)));
+    case 4: return __builtin_bswap32(static_cast<uint32_t>(LoadHost(in, 4)));
+    default: return __builtin_bswap64(LoadHost(in, 8));
+  }
+}
+
 uint64_t SignBit(std::size_t size) { return uint64_t{1} << (8 * size - 1); }
 
 uint64_t ToKeyBits(ColumnType type, uint64_t bits, std::size_t size) {
@@ -72,9 +88,7 @@ void IndexCodec::MakeKey(const char* image, uint64_t row, char* key) const {
       std::memcpy(key, image + p.offset, p.size);
     } else {
       uint64_t bits = ToKeyBits(p.type, LoadHost(image + p.offset, p.size), p.size);
-      for (std::size_t i = 0; i < p.size; ++i) {
-        key[i] = static_cast<char>(bits >> (8 * (p.size - 1 - i)));
-      }
+      StoreBigEndian(bits, p.size, key);
     }
     key += p.size;
   }
@@ -99,8 +113,7 @@ void IndexCodec::Assemble(const char* key, const char* value, char* image) const
     if (p.type == ColumnType::kText) {
       std::memcpy(image + p.offset, key, p.size);
     } else {
-      uint64_t bits = 0;
-      for (std::size_t i = 0; i < p.size; ++i) bits = (bits << 8) | static_cast<unsigned char>(key[i]);
+      uint64_t bits = LoadBigEndian(key, p.size);
       StoreHost(FromKeyBits(p.type, bits, p.size), p.size, image + p.offset);
     }
     key += p.size;

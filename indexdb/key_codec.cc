@@ -1,6 +1,7 @@
 // Key byte forms (see key_codec.h).
 #include "indexdb/key_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -44,9 +45,10 @@ Status AppendKeyValue(const Column& column, const KeyValue& value, std::string* 
   if (column.type == ColumnType::kText) {
     const std::string* text = std::get_if<std::string>(&value);
     if (text == nullptr) return Status::Error("column " + column.name + " takes a text value");
-    std::string padded = text->substr(0, static_cast<std::size_t>(column.width));
-    padded.resize(static_cast<std::size_t>(column.width), ' ');
-    key->append(padded);
+    std::size_t width = static_cast<std::size_t>(column.width);
+    std::size_t n = std::min(width, text->size());
+    key->append(*text, 0, n);
+    key->append(width - n, ' ');
     return Status::Ok();
   }
   const int64_t* number = std::get_if<int64_t>(&value);

@@ -142,16 +142,17 @@ void DecodeRow(const char* image, WordRecRow* row) {
 
 Status ReadRow(TableStore& store, int handle, FileInfoRow* row) {
   char image[kFileInfoImageSize];
-  LEXI_RETURN_IF_ERROR(store.ReadRow(handle, image));
-  DecodeRow(image, row);
-  return Status::Ok();
+  Status status = store.ReadRow(handle, image);
+  if (status.ok()) DecodeRow(image, row);
+  return status;
 }
 
+// Returns the one Status object it gets (no copies): this runs once per row of a scan.
 Status ReadRow(TableStore& store, int handle, WordRecRow* row) {
   char image[kWordRecImageSize];
-  LEXI_RETURN_IF_ERROR(store.ReadRow(handle, image));
-  DecodeRow(image, row);
-  return Status::Ok();
+  Status status = store.ReadRow(handle, image);
+  if (status.ok()) DecodeRow(image, row);
+  return status;
 }
 
 Status InsertRow(TableStore& store, int handle, const FileInfoRow& row) {

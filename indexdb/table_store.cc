@@ -75,6 +75,14 @@ class Handle : public CursorUser {
   }
 
   Status Move(MDB_cursor_op op) {
+    if (op == MDB_NEXT && pos_ == Pos::kRow && cursor_ != nullptr) {  // the scan's step
+      int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_NEXT);
+      if (rc == 0) {
+        entry_writes_ = file_->writes();
+        return Status();
+      }
+      return Settle(rc, Pos::kEnd);
+    }
     LEXI_RETURN_IF_ERROR(EnsureCursor());
     switch (op) {
       case MDB_FIRST:
@@ -155,7 +163,22 @@ class Handle : public CursorUser {
     return Status::Ok();
   }
 
-  Status Read(char* image) { return CurrentRow(image, nullptr); }
+  Status Read(char* image) {
+    if (pos_ == Pos::kRow && cursor_ != nullptr && entry_writes_ == file_->writes()) {
+      // The entry found by the last move, with its sizes as they must be: the scan's read.
+      if (index_ != nullptr && key_.mv_size == index_->codec.key_size() &&
+          value_.mv_size == index_->codec.value_size()) {
+        index_->codec.Assemble(static_cast<const char*>(key_.mv_data),
+                               static_cast<const char*>(value_.mv_data), image);
+        return Status();
+      }
+      if (index_ == nullptr && value_.mv_size == table_->image_size) {
+        std::memcpy(image, value_.mv_data, table_->image_size);
+        return Status();
+      }
+    }
+    return CurrentRow(image, nullptr);
+  }
 
   Status Insert(const char* image) {
     const std::size_t size = table_->image_size;
@@ -311,22 +334,28 @@ Status PlainError(const std::string& path, const std::string& what) {
 
 struct TableStore::Impl {
   std::map<std::string, std::unique_ptr<DbFile>> files;
-  std::map<int, std::unique_ptr<Handle>> handles;
-  int next_handle = 1;
+  // Handle numbers index this table; a closed handle's entry stays empty (numbers are not
+  // reused, so a stale number never reaches another table).
+  std::vector<std::unique_ptr<Handle>> handles = std::vector<std::unique_ptr<Handle>>(1);
 
   Handle* Get(int handle) const {
-    auto it = handles.find(handle);
-    return it == handles.end() ? nullptr : it->second.get();
+    if (handle <= 0 || static_cast<std::size_t>(handle) >= handles.size()) return nullptr;
+    return handles[static_cast<std::size_t>(handle)].get();
+  }
+
+  bool InUse(const DbFile* file) const {
+    for (const auto& h : handles) {
+      if (h != nullptr && h->file() == file) return true;
+    }
+    return false;
   }
 
   Status CloseHandle(int handle) {
-    auto it = handles.find(handle);
-    if (it == handles.end()) return Status::Error("Table store: no open table " + std::to_string(handle));
-    DbFile* file = it->second->file();
-    handles.erase(it);
-    for (const auto& [number, other] : handles) {
-      if (other->file() == file) return Status::Ok();
-    }
+    Handle* h = Get(handle);
+    if (h == nullptr) return Status::Error("Table store: no open table " + std::to_string(handle));
+    DbFile* file = h->file();
+    handles[static_cast<std::size_t>(handle)].reset();
+    if (InUse(file)) return Status::Ok();
     Status status = file->Close();
     files.erase(file->path());
     return status;
@@ -362,17 +391,14 @@ Status TableStore::OpenTable(const std::string& path, const std::string& table, 
   TableDef* def = nullptr;
   Status status = file->OpenTable(table, layout, &def);
   if (!status.ok()) {
-    bool in_use = false;
-    for (const auto& [number, h] : impl_->handles) in_use = in_use || h->file() == file;
-    if (!in_use) {
+    if (!impl_->InUse(file)) {
       (void)file->Close();
       impl_->files.erase(it);
     }
     return status;
   }
-  int number = impl_->next_handle++;
-  impl_->handles[number] = std::make_unique<Handle>(file, def);
-  *handle = number;
+  *handle = static_cast<int>(impl_->handles.size());
+  impl_->handles.push_back(std::make_unique<Handle>(file, def));
   return Status::Ok();
 }
 
@@ -485,8 +511,9 @@ Status TableStore::CloseTable(int handle) { return impl_->CloseHandle(handle); }
 
 Status TableStore::CloseAll() {
   Status first;
-  while (!impl_->handles.empty()) {
-    Status status = impl_->CloseHandle(impl_->handles.begin()->first);
+  for (std::size_t i = 1; i < impl_->handles.size(); ++i) {
+    if (impl_->handles[i] == nullptr) continue;
+    Status status = impl_->CloseHandle(static_cast<int>(i));
     if (first.ok() && !status.ok()) first = status;
   }
   for (auto& [path, file] : impl_->files) {

@@ -1,0 +1,82 @@
+// Index entry byte forms: memcmp order is the column value order, and key plus value give the
+// row image back; a float64 column through the store (the searcher's scores).
+#include "indexdb/index_codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "tests/indexdb/store_fixture.h"
+
+namespace lexi {
+namespace {
+
+const Layout& MixedLayout() {
+  static const Layout layout{{{"Score", ColumnType::kFloat64, 0},
+                              {"Tag", ColumnType::kText, 3},
+                              {"Small", ColumnType::kInt16, 0},
+                              {"Big", ColumnType::kInt32, 0}}};
+  return layout;
+}
+
+std::string MixedImage(double score, const char* tag, int16_t small, int32_t big) {
+  std::string image(22, ' ');
+  std::memcpy(image.data(), &score, 8);
+  std::memcpy(image.data() + 8, tag, std::min<std::size_t>(3, std::strlen(tag)));
+  std::memcpy(image.data() + 11, &small, 2);
+  std::memcpy(image.data() + 13, &big, 4);
+  return image.substr(0, 17);
+}
+
+TEST(IndexCodecTest, KeysOrderLikeValuesAndRowsComeBackWhole) {
+  ASSERT_EQ(MixedLayout().ImageSize(), 17u);
+  const double scores[] = {-1e300, -2.5, -0.0, 0.0, 1e-300, 0.75, 3.0, 1e300};
+  const int16_t smalls[] = {-32768, -2, -1, 0, 1, 2, 300, 32767};
+  const int32_t bigs[] = {-2147483647 - 1, -70000, -1, 0, 1, 65536, 70000, 2147483647};
+  for (const std::vector<int>& columns :
+       {std::vector<int>{0}, std::vector<int>{2}, std::vector<int>{3}, std::vector<int>{1, 3, 0}}) {
+    IndexCodec codec(MixedLayout(), columns);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 8; ++i) {
+      std::string image = MixedImage(scores[i], i % 2 ? "AB" : "XYZ", smalls[i], bigs[i]);
+      std::string key = codec.Key(image.data(), 5);
+      std::string value(codec.value_size(), '\0');
+      codec.MakeValue(image.data(), value.data());
+      std::string back(17, '\0');
+      codec.Assemble(key.data(), value.data(), back.data());
+      EXPECT_EQ(back, image) << "row " << i;
+      keys.push_back(key);
+    }
+    if (columns.size() == 1) {
+      EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    }
+  }
+}
+
+TEST_F(StoreTest, Float64IndexOrdersScores) {
+  TableStore store;
+  int h = 0;
+  ASSERT_TRUE(store.OpenTable(path_, "Wins", MixedLayout(), &h).ok());
+  ASSERT_TRUE(store.CreateIndex(h, "ByScore", false, {"Score"}).ok());
+  std::vector<double> scores{0.5, -3.25, 12.0, 0.0, -0.001, 7.5};
+  for (double s : scores) {
+    std::string image = MixedImage(s, "T", 0, 0);
+    ASSERT_TRUE(store.InsertRow(h, image.data()).ok());
+  }
+  ASSERT_TRUE(store.SetIndex(h, "ByScore").ok());
+  std::vector<double> back;
+  ASSERT_TRUE(store.MoveLast(h).ok());  // highest score first, as the result list runs
+  while (!store.AtBeginning(h)) {
+    char image[17];
+    ASSERT_TRUE(store.ReadRow(h, image).ok());
+    double s;
+    std::memcpy(&s, image, 8);
+    back.push_back(s);
+    ASSERT_TRUE(store.MovePrevious(h).ok());
+  }
+  std::sort(scores.rbegin(), scores.rend());
+  EXPECT_EQ(back, scores);
+}
+
+}  // namespace
+}  // namespace lexi
