@@ -314,6 +314,50 @@ TEST_F(Leximill, SentinelIsFoundByItsOwnKey) {
   EXPECT_EQ(rows[2].DocNum, 3);
 }
 
+TEST_F(Leximill, DatabaseWithoutSentinelContinuesAfterItsHighestDocument) {
+  {
+    TableStore store;
+    int info = -1, words = -1;
+    ASSERT_TRUE(store.OpenTable(Host("c/IDX.ISA"), kFileInfo, FileInfoLayout(), &info).ok());
+    ASSERT_TRUE(store.OpenTable(Host("c/IDX.ISA"), kWordRec, WordRecLayout(), &words).ok());
+    ASSERT_TRUE(store.CreateIndex(info, kByDoc, false, FileInfoByDocKey()).ok());
+    ASSERT_TRUE(store.CreateIndex(info, kByName, false, FileInfoByNameKey()).ok());
+    ASSERT_TRUE(store.CreateIndex(words, kByWord, false, WordRecByWordKey()).ok());
+    ASSERT_TRUE(store.CreateIndex(words, kByDoc, false, WordRecByDocKey()).ok());
+    FileInfoRow row;
+    row.DocNum = 5;
+    row.DirName.Set("C:\\OLD\\");
+    row.FileName.Set("OLD.TXT");
+    row.SplitItem = 1;
+    row.SplitLine2 = -1;
+    ASSERT_TRUE(InsertRow(store, info, row).ok());
+    WordRecRow word;
+    word.Word.Set("OLDWORD");
+    word.WordCt = 1;
+    word.DocNum = 5;
+    word.SplitItem = 1;
+    ASSERT_TRUE(InsertRow(store, words, word).ok());
+    ASSERT_TRUE(store.CloseAll().ok());
+  }
+  Write("c/docs/a.txt", "alpha\r\n");
+  Write("c/IDX.CTL", "C:\\DOCS\\A.TXT A\r\n");
+  RunResult r = Run({"/FIDX", "/APPEND"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<FileInfoRow> rows = FileRows("c/IDX.ISA", kByDoc);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].DocNum, 6);
+  EXPECT_EQ(WordList("c/IDX.ISA").back(), "<255>:6");
+}
+
+TEST_F(Leximill, HiddenFilesAreIndexed) {
+  Write("c/docs/a.txt", "alpha\r\n");
+  Write("c/docs/.notes.txt", "hidden words\r\n");
+  Write("c/IDX.CTL", "C:\\DOCS\\*.TXT\r\n");
+  RunResult r = Run({"/FIDX"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(FileRows("c/IDX.ISA").size(), 2u);
+}
+
 TEST_F(Leximill, UpdateOfADatabaseWithoutDocumentsUsesGenerationOne) {
   Write("c/docs/a.txt", "alpha\r\n");
   Write("c/IDX.CTL", "C:\\DOCS\\A.TXT A\r\n");
