@@ -2,8 +2,8 @@
 // rows: 5 million WordRec rows (Zipf-distributed words, about 150 distinct words a document)
 // inserted unindexed, ByWord and ByDoc built over them, a scan of ByWord reading every column,
 // and 100,000 random SeekEqual on ByWord. Each phase runs once; the table at the end gives
-// store throughput / hand-written throughput per phase, and index build time / std::sort time
-// of the same keys.
+// store throughput / hand-written throughput per phase, and ByWord's build time / std::sort time
+// of the same keys. Write phases end with everything in the file (close, or commit).
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 #include <unistd.h>
@@ -129,18 +129,13 @@ void StoreInsert(benchmark::State& state) {
 void StoreBuild(benchmark::State& state) {
   Phase(state, "store build", [&] {
     Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle));
+    auto start = std::chrono::steady_clock::now();
     Check(store->CreateIndex(handle, lexi::kByWord, false, lexi::WordRecByWordKey()));
+    seconds["store build ByWord"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     Check(store->CreateIndex(handle, lexi::kByDoc, false, lexi::WordRecByDocKey()));
     Check(store->CloseTable(handle));
   });
-}
-
-void StoreBuildOne(benchmark::State& state) {
-  Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle));
-  Phase(state, "store build ByWord alone", [&] {
-    Check(store->CreateIndex(handle, "ByWord2", false, lexi::WordRecByWordKey()));
-  });
-  Check(store->CloseTable(handle));
 }
 
 void StoreScan(benchmark::State& state) {
@@ -335,7 +330,6 @@ int main(int argc, char** argv) {
   TheCorpus();
   Register("StoreInsert5M", StoreInsert);
   Register("StoreBuildByWordByDoc", StoreBuild);
-  Register("StoreBuildByWordAlone", StoreBuildOne);
   Register("StoreScanByWord", StoreScan);
   Register("StoreSeekEqual100k", StoreSeek);
   Register("PlainInsert5M", PlainInsert);
@@ -352,7 +346,7 @@ int main(int argc, char** argv) {
     std::printf("  %-8s store %8.3f s  hand-written %8.3f s  ratio %.2f\n", phase, store_s, plain_s,
                 store_s > 0 ? plain_s / store_s : 0.0);
   }
-  double one = seconds["store build ByWord alone"], sort = seconds["std::sort ByWord keys"];
+  double one = seconds["store build ByWord"], sort = seconds["std::sort ByWord keys"];
   std::printf("index build over %d rows / std::sort of its keys (target <= 1.50): "
               "%.3f s / %.3f s = %.2f\n", kRows, one, sort, sort > 0 ? one / sort : 0.0);
   std::filesystem::remove_all(Dir());

@@ -48,6 +48,21 @@ uint64_t LoadBigEndian(const char* in, std::size_t size) {
   }
 }
 
+// Copies of a few bytes without a library call: this runs for every row read through an index.
+inline void CopySmall(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 uint64_t SignBit(std::size_t size) { return uint64_t{1} << (8 * size - 1); }
 
 uint64_t ToKeyBits(ColumnType type, uint64_t bits, std::size_t size) {
@@ -111,7 +126,7 @@ void IndexCodec::MakeValue(const char* image, char* value) const {
 void IndexCodec::Assemble(const char* key, const char* value, char* image) const {
   for (const Piece& p : key_) {
     if (p.type == ColumnType::kText) {
-      std::memcpy(image + p.offset, key, p.size);
+      CopySmall(image + p.offset, key, p.size);
     } else {
       uint64_t bits = LoadBigEndian(key, p.size);
       StoreHost(FromKeyBits(p.type, bits, p.size), p.size, image + p.offset);
@@ -119,7 +134,7 @@ void IndexCodec::Assemble(const char* key, const char* value, char* image) const
     key += p.size;
   }
   for (const Piece& p : rest_) {
-    std::memcpy(image + p.offset, value, p.size);
+    CopySmall(image + p.offset, value, p.size);
     value += p.size;
   }
 }
