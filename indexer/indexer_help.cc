@@ -62,14 +62,10 @@ constexpr const char* kCodeTableIntro[] = {
 };
 
 constexpr const char* kSpecialCodes[] = {
-    "  Tab                  \\009  &H09",
-    "  Carriage return      \\013  &H0D",
-    "  Page eject           \\012  &H0C",
-    "  End of file          \\026  &H1A",
-    "  Escape               \\027  &H1B",
-    "  Null                 \\000  &H00",
-    "  Space                \\032  &H20",
-    "  Invisible space      \\255  &HFF",
+    "  Tab                  \\009  &H09", "  Carriage return      \\013  &H0D",
+    "  Page eject           \\012  &H0C", "  End of file          \\026  &H1A",
+    "  Escape               \\027  &H1B", "  Null                 \\000  &H00",
+    "  Space                \\032  &H20", "  Invisible space      \\255  &HFF",
 };
 
 constexpr int kColumns = 5;

@@ -19,8 +19,8 @@ TEST(ListLine, SkippedLines) {
 
 TEST(ListLine, OptionsAndDescription) {
   ListEntry entry;
-  ASSERT_TRUE(ParseListLine("C:\\DOCS\\*.TXT  /S /XREADME.TXT /xold.txt   Project notes  ", ";",
-                            &entry));
+  ASSERT_TRUE(
+      ParseListLine("C:\\DOCS\\*.TXT  /S /XREADME.TXT /xold.txt   Project notes  ", ";", &entry));
   EXPECT_EQ(entry.filespec, "C:\\DOCS\\*.TXT");
   EXPECT_TRUE(entry.state.subdirs);
   EXPECT_EQ(entry.state.exclusions, (std::vector<std::string>{"README.TXT", "old.txt"}));

@@ -51,8 +51,10 @@ int Check(const std::string& path) {
   if (!s.ok()) return Fail(s.message());
 
   std::vector<std::string> base_info, base_words;
-  if (!(s = Scan(store, info, nullptr, kFileInfoImageSize, &base_info)).ok()) return Fail(s.message());
-  if (!(s = Scan(store, words, nullptr, kWordRecImageSize, &base_words)).ok()) return Fail(s.message());
+  if (!(s = Scan(store, info, nullptr, kFileInfoImageSize, &base_info)).ok())
+    return Fail(s.message());
+  if (!(s = Scan(store, words, nullptr, kWordRecImageSize, &base_words)).ok())
+    return Fail(s.message());
 
   // Each index yields every row once, in key order.
   std::vector<FileInfoRow> by_doc, by_name;

@@ -26,8 +26,8 @@ namespace lexi {
 
 struct RunResult {
   int exit_code = -1;
-  std::string output;               // standard output as written, UTF-8
-  std::vector<std::string> lines;   // output lines, the leading time of day as "hh:mm:ss"
+  std::string output;              // standard output as written, UTF-8
+  std::vector<std::string> lines;  // output lines, the leading time of day as "hh:mm:ss"
 };
 
 class LeximillFixture : public ::testing::Test {
@@ -80,9 +80,7 @@ class LeximillFixture : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(Host(relative));
-  }
+  bool Exists(const std::string& relative) const { return std::filesystem::exists(Host(relative)); }
 
   // Runs build/leximill with `args` in host directory `cwd` (relative to the base).
   RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "c",
@@ -136,7 +134,8 @@ class LeximillFixture : public ::testing::Test {
     std::vector<FileInfoRow> rows;
     TableStore store;
     int t = -1;
-    Status s = store.OpenTable(Host(relative), kFileInfo, FileInfoLayout(), &t, OpenMode::kReadOnly);
+    Status s =
+        store.OpenTable(Host(relative), kFileInfo, FileInfoLayout(), &t, OpenMode::kReadOnly);
     EXPECT_TRUE(s.ok()) << s.message();
     if (!s.ok()) return rows;
     EXPECT_TRUE(store.SetIndex(t, index).ok());

@@ -16,22 +16,21 @@ TEST_F(Leximill, NewDatabase) {
   Write("c/IDX.CTL", "; one document\r\nC:\\DOCS\\A.TXT First file\r\n");
   RunResult r = Run({"/FIDX"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(r.lines,
-            (Lines{"hh:mm:ss: LEXIMILL                                         Last revised "
-                   "09/08/95",
-                   "Core name   : /FC:\\IDX", "Control file: /CC:\\IDX.CTL /C=L /SKIP=;",
-                   "Output file disposition: None there", "Parsing    1   C:\\DOCS\\A.TXT",
-                   "hh:mm:ss: C:\\DOCS\\A.TXT                            Words     5  Total      6",
-                   "hh:mm:ss: Indexing 6 word/document records...",
-                   "hh:mm:ss: Removing dups...100% Unique      6 of      6",
-                   "hh:mm:ss: Indexing 1 file names...",
-                   "hh:mm:ss: Source documents ct:    1  Size in bytes:          38",
-                   "hh:mm:ss: Done"}));
+  EXPECT_EQ(
+      r.lines,
+      (Lines{"hh:mm:ss: LEXIMILL                                         Last revised "
+             "09/08/95",
+             "Core name   : /FC:\\IDX", "Control file: /CC:\\IDX.CTL /C=L /SKIP=;",
+             "Output file disposition: None there", "Parsing    1   C:\\DOCS\\A.TXT",
+             "hh:mm:ss: C:\\DOCS\\A.TXT                            Words     5  Total      6",
+             "hh:mm:ss: Indexing 6 word/document records...",
+             "hh:mm:ss: Removing dups...100% Unique      6 of      6",
+             "hh:mm:ss: Indexing 1 file names...",
+             "hh:mm:ss: Source documents ct:    1  Size in bytes:          38", "hh:mm:ss: Done"}));
   EXPECT_EQ(Read("c/IDX.PRN"),
             "1,\"C:\\DOCS\\A.TXT\",\"24-03-05\",\"10:20\",38,5,\"\",1,0,-1,\"First file\"\r\n");
-  EXPECT_EQ(WordList("c/IDX.ISA"), (Lines{"AGAIN:1:1:1", "FILE:1:1:3", "FIRST:1:1:3",
-                                          "HELLO:1:1:2", "INDEXING:1:1:1", "WORLD:1:1:1",
-                                          "<255>:1"}));
+  EXPECT_EQ(WordList("c/IDX.ISA"), (Lines{"AGAIN:1:1:1", "FILE:1:1:3", "FIRST:1:1:3", "HELLO:1:1:2",
+                                          "INDEXING:1:1:1", "WORLD:1:1:1", "<255>:1"}));
   struct stat st;
   ASSERT_EQ(stat(Host("c/IDX.ISA").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0222, 0u);
@@ -136,10 +135,11 @@ TEST_F(Leximill, SplitItemsWithLineRangesAndFirstLineDescriptions) {
   Write("c/IDX.CTL", "C:\\DOCS\\BOOK.TXT /SPLIT=== /L1\r\n");
   RunResult r = Run({"/FIDX"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(Read("c/IDX.PRN"),
-            "1,\"C:\\DOCS\\BOOK.TXT\",\"24-03-05\",\"10:20\",201,11,\"\",1,1,4,\" Chapter1 title\"\r\n"
-            "1,\"C:\\DOCS\\BOOK.TXT\",\"24-03-05\",\"10:20\",201,11,\"\",2,5,8,\" Chapter5 title\"\r\n"
-            "1,\"C:\\DOCS\\BOOK.TXT\",\"24-03-05\",\"10:20\",201,11,\"\",3,9,12,\" Chapter9 title\"\r\n");
+  EXPECT_EQ(
+      Read("c/IDX.PRN"),
+      "1,\"C:\\DOCS\\BOOK.TXT\",\"24-03-05\",\"10:20\",201,11,\"\",1,1,4,\" Chapter1 title\"\r\n"
+      "1,\"C:\\DOCS\\BOOK.TXT\",\"24-03-05\",\"10:20\",201,11,\"\",2,5,8,\" Chapter5 title\"\r\n"
+      "1,\"C:\\DOCS\\BOOK.TXT\",\"24-03-05\",\"10:20\",201,11,\"\",3,9,12,\" Chapter9 title\"\r\n");
   std::vector<FileInfoRow> rows = FileRows("c/IDX.ISA", kByDoc);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[2].SplitDelim.Get(), "==");
@@ -156,11 +156,12 @@ TEST_F(Leximill, DescriptionsExclusionsAndSubdirectories) {
         "C:\\NOTES\\N.TXT /FN anything\r\n");
   RunResult r = Run({"/FIDX"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
-  EXPECT_EQ(Read("c/IDX.PRN"),
-            "1,\"C:\\DOCS\\A.TXT\",\"24-03-05\",\"10:20\",7,1,\"\",1,0,-1,\"Project notes\"\r\n"
-            "2,\"C:\\DOCS\\OLD\\B.TXT\",\"24-03-05\",\"10:20\",6,1,\"\",1,0,-1,\"Project notes\"\r\n"
-            "3,\"C:\\DOCS\\OLD.TXT\\C.TXT\",\"24-03-05\",\"10:20\",7,1,\"\",1,0,-1,\"Project notes\"\r\n"
-            "4,\"C:\\NOTES\\N.TXT\",\"24-03-05\",\"10:20\",13,2,\"\",1,0,-1,\"N.TXT\"\r\n");
+  EXPECT_EQ(
+      Read("c/IDX.PRN"),
+      "1,\"C:\\DOCS\\A.TXT\",\"24-03-05\",\"10:20\",7,1,\"\",1,0,-1,\"Project notes\"\r\n"
+      "2,\"C:\\DOCS\\OLD\\B.TXT\",\"24-03-05\",\"10:20\",6,1,\"\",1,0,-1,\"Project notes\"\r\n"
+      "3,\"C:\\DOCS\\OLD.TXT\\C.TXT\",\"24-03-05\",\"10:20\",7,1,\"\",1,0,-1,\"Project notes\"\r\n"
+      "4,\"C:\\NOTES\\N.TXT\",\"24-03-05\",\"10:20\",13,2,\"\",1,0,-1,\"N.TXT\"\r\n");
   EXPECT_TRUE(HasLine(r, "hh:mm:ss: Checking...  C:\\DOCS\\OLD\\*.*"));
 
   Write("c/IDX.CTL", "C:\\DOCS\\*.TXT\r\n");
@@ -211,8 +212,8 @@ TEST_F(Leximill, TitleWeightAndMinimumWordLength) {
   Write("c/docs/a.txt", "Word word ab abcd abcde\r\n");
   Write("c/IDX.CTL", "C:\\DOCS\\A.TXT word title\r\n");
   ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
-  EXPECT_EQ(WordList("c/IDX.ISA"), (Lines{"ABCD:1:1:1", "ABCDE:1:1:1", "TITLE:1:1:3",
-                                          "WORD:1:1:5", "<255>:1"}));
+  EXPECT_EQ(WordList("c/IDX.ISA"),
+            (Lines{"ABCD:1:1:1", "ABCDE:1:1:1", "TITLE:1:1:3", "WORD:1:1:5", "<255>:1"}));
   struct Case {
     const char* switches;
     Lines words;
@@ -236,8 +237,7 @@ TEST_F(Leximill, AcceptAndSkipWithCodes) {
   RunResult r = Run({"/FIDX", "/ACCEPT=&H2D", "/SKIP=\\035"});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(HasLine(r, "Control file: /CC:\\IDX.CTL /C=L /SKIP=#"));
-  EXPECT_EQ(WordList("c/IDX.ISA"), (Lines{"E-MAIL:1:1:1", "TXT:1:1:3", "X-RAY:1:1:1",
-                                          "<255>:1"}));
+  EXPECT_EQ(WordList("c/IDX.ISA"), (Lines{"E-MAIL:1:1:1", "TXT:1:1:3", "X-RAY:1:1:1", "<255>:1"}));
 }
 
 TEST_F(Leximill, DuplicateRowsFromPartialFlushesAreRemoved) {
@@ -432,8 +432,7 @@ TEST_F(Leximill, WritableDriveSearch) {
 TEST_F(Leximill, SettingsFromInitFileEnvironmentAndCommandLine) {
   Write("c/docs/a.txt", "ab abc abcd abcde\r\n");
   Write("c/IDX.CTL", "C:\\DOCS\\A.TXT Title\r\n");
-  Write("c/LEXISEEK.INI",
-        "; shared settings\r\n[LEXISEEK]\r\n/W1 /2\r\n[OTHER]\r\n/W9\r\n");
+  Write("c/LEXISEEK.INI", "; shared settings\r\n[LEXISEEK]\r\n/W1 /2\r\n[OTHER]\r\n/W9\r\n");
   // The environment's /4 overrides the init file's /2; the command line's /W0 its /W1.
   RunResult r = Run({"/FIDX", "/W0"}, "c", "LEXISEEK=/4 /TOP=20");
   EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -482,7 +481,8 @@ TEST_F(Leximill, CodeTableInFullWhenRedirected) {
   EXPECT_EQ(r.exit_code, 255);
   // Banner, five lines of introduction, two empty lines, three screens of 23 lines, the notes.
   ASSERT_EQ(r.lines.size(), 1u + 5 + 2 + 3 * 23 + 10) << r.output;
-  EXPECT_EQ(r.lines[1], "The following table shows the hexadecimal and decimal codes for all characters");
+  EXPECT_EQ(r.lines[1],
+            "The following table shows the hexadecimal and decimal codes for all characters");
   EXPECT_EQ(r.lines[8], "┌─────────────┬─────────────┬─────────────┬─────────────┬─────────────┐");
   EXPECT_EQ(r.lines[9], "│ dec  hex ch │ dec  hex ch │ dec  hex ch │ dec  hex ch │ dec  hex ch │");
   EXPECT_EQ(r.lines[11].substr(0, 19), "│ \\000 &H00   │");
@@ -502,14 +502,14 @@ TEST_F(Leximill, ControlFileErrorsEndTheRunWithoutInstalling) {
       {" C:\\DOCS\\A.TXT desc\r\n",
        {"/FIDX"},
        {"Invalid entry in directory file:", "   C:\\DOCS\\A.TXT desc",
-        "Invalid input format for list file:", "   C:\\DOCS\\A.TXT desc", "Is typically to be:",
-        "  filespec filedesc", "But can include optional parameters:",
+        "Invalid input format for list file:", "   C:\\DOCS\\A.TXT desc",
+        "Is typically to be:", "  filespec filedesc", "But can include optional parameters:",
         "  filespec [ /Xfilespec ]... [ /S ] [ /FN | /L1 ] [ /SPLIT=string ] desc"}},
       {"NOLIST.LST\r\n", {"/FIDX", "/C=F"}, {"Could not find NOLIST.LST"}},
       {"Q:\\X.LST\r\n",
        {"/FIDX", "/C=F"},
-       {"Invalid entry in directory of directories:", "  Q:\\X.LST", "Format for /C=F is:",
-        "  ;comments", "  dirspec [ comments ]"}},
+       {"Invalid entry in directory of directories:", "  Q:\\X.LST",
+        "Format for /C=F is:", "  ;comments", "  dirspec [ comments ]"}},
   };
   for (const Case& c : cases) {
     Write("c/IDX.CTL", c.control);

@@ -51,8 +51,8 @@ TEST(IndexerSwitches, TitleWeightRoundsHalfToEven) {
     const char* word;
     int weight;
   };
-  for (Case c : {Case{"/W2.5", 2}, Case{"/W3.5", 4}, Case{"/W0", 0}, Case{"/W", 0},
-                 Case{"/WX", 0}, Case{"/W99999", 32767}}) {
+  for (Case c : {Case{"/W2.5", 2}, Case{"/W3.5", 4}, Case{"/W0", 0}, Case{"/W", 0}, Case{"/WX", 0},
+                 Case{"/W99999", 32767}}) {
     EXPECT_EQ(Match(c.word).title_weight, c.weight) << c.word;
   }
 }

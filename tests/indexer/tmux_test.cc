@@ -102,8 +102,8 @@ class LeximillTmux : public LeximillFixture {
 
   std::string Command(const std::string& switches) const {
     return "cd " + Quote(Host("c")) + " && LEXIDRIVES=" + Quote("C=" + Host("c")) +
-           " TMPDIR=" + Quote(Host("tmp")) + " " + std::string(LEXI_BINARY_DIR) +
-           "/leximill " + switches + " 2>/dev/null";
+           " TMPDIR=" + Quote(Host("tmp")) + " " + std::string(LEXI_BINARY_DIR) + "/leximill " +
+           switches + " 2>/dev/null";
   }
 
   // `count` documents of distinct words in C:\DOCS.
@@ -136,13 +136,14 @@ TEST_F(LeximillTmux, ProgressRowsAndSpinner) {
   EXPECT_EQ(rows[3], "Output file disposition: None there");
   // Line 7 is blanked once the directory is done; line 8 holds the last document written.
   EXPECT_EQ(rows[6].find_first_not_of(' '), std::string::npos) << rows[6];
-  EXPECT_EQ(rows[7].substr(8, 61), ": C:\\DOCS\\D2.TXT                           Words    30  Total")
+  EXPECT_EQ(rows[7].substr(8, 61),
+            ": C:\\DOCS\\D2.TXT                           Words    30  Total")
       << rows[7];
   // Line 9: the document being read, with the spinner in column 14.
   EXPECT_EQ(rows[8].substr(0, 13), "Parsing    3 ");
   const std::string spinner = rows[8].substr(13, 3);
-  EXPECT_TRUE(spinner == "\xE2\x96\x91" || spinner == "\xE2\x96\x92" ||
-              spinner == "\xE2\x96\x93" || spinner == "\xE2\x96\x88" || spinner[0] == '.')
+  EXPECT_TRUE(spinner == "\xE2\x96\x91" || spinner == "\xE2\x96\x92" || spinner == "\xE2\x96\x93" ||
+              spinner == "\xE2\x96\x88" || spinner[0] == '.')
       << rows[8];
   EXPECT_NE(rows[10].find(": Indexing"), std::string::npos) << rows[10];
   // The progress figures are drawn from column 49 of the ": Removing dups..." line.
@@ -205,7 +206,8 @@ TEST_F(LeximillTmux, HelpStopsAfterItsFirstPage) {
             std::string::npos);
   pane.Keys("Enter");
   ASSERT_TRUE(pane.WaitFor("EXIT=255"));
-  EXPECT_EQ(pane.Rows()[0], "  /OVERWRITE says to overwrite the corename ISAM if it's already there");
+  EXPECT_EQ(pane.Rows()[0],
+            "  /OVERWRITE says to overwrite the corename ISAM if it's already there");
 
   Pane esc(Command("'/?'"));
   ASSERT_TRUE(esc.WaitFor("-- more --"));
