@@ -2,6 +2,8 @@
 // array of atomics so the handler reads it without locks or allocation.
 #include "indexdb/fault_guard.h"
 
+#include "common/process.h"
+
 #include <dlfcn.h>
 #include <lmdb.h>
 #include <signal.h>
@@ -18,10 +20,6 @@
 #include <mutex>
 
 namespace lexi {
-
-// Defined by the process services when they are linked in: restores the terminal and removes
-// private temporary files. Weak, so the store also works in programs without them.
-void RunSignalCleanups() __attribute__((weak));
 
 namespace {
 
@@ -136,7 +134,7 @@ void Install() {
   WriteAll("\r\nDatabase ");
   WriteAll(path);
   WriteAll(" : file is damaged\r\n");
-  if (RunSignalCleanups != nullptr) RunSignalCleanups();
+  RunSignalCleanups();  // restores the terminal, removes private temporary files
   _exit(1);
 }
 

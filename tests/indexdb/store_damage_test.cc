@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/process.h"
 #include "indexdb/schema.h"
 #include "tests/indexdb/store_fixture.h"
 
@@ -137,9 +138,12 @@ TEST_F(DamageTest, PagesOfRandomBytesEndTheReaderWithTheMessage) {
   }
 }
 
+void SayCleaned() { (void)!write(STDERR_FILENO, "cleaned\n", 8); }
+
 TEST_F(DamageTest, FileShrunkUnderAReaderEndsItThroughTheFaultHandler) {
   Build();
   ChildResult r = RunChild([this] {
+    AddSignalCleanup(SayCleaned);
     TableStore store;
     int h = 0;
     Status s = store.OpenTable(path_, kWordRec, WordRecLayout(), &h, OpenMode::kReadOnly);
@@ -151,6 +155,7 @@ TEST_F(DamageTest, FileShrunkUnderAReaderEndsItThroughTheFaultHandler) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.output.find("Database " + path_ + " : file is damaged"), std::string::npos)
       << r.output;
+  EXPECT_NE(r.output.find("cleaned"), std::string::npos) << r.output;  // terminal, temp files
 }
 
 }  // namespace
