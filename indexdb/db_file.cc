@@ -224,7 +224,7 @@ Status DbFile::GrowMapIfNeeded() {
   return Status::Ok();
 }
 
-Status DbFile::BeforeWrite(std::size_t bytes, bool appended) {
+Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries) {
   if (read_only_) return Error("opened read-only");
   if (broken_ || txn_ == nullptr) return Error("unusable after an earlier failure");
   if (StoreFaults::ShouldFail(StoreFaults::Kind::kWrite)) {
@@ -237,7 +237,7 @@ Status DbFile::BeforeWrite(std::size_t bytes, bool appended) {
   if (appended) {
     append_bytes_ += bytes;
   } else {
-    ++random_writes_;
+    random_writes_ += entries;
   }
   return Status::Ok();
 }

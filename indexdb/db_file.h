@@ -70,9 +70,10 @@ class DbFile {
   Status AddIndex(TableDef* table, const std::string& name, const std::vector<int>& columns,
                   IndexDef** index);
 
-  // Call before each row write of `bytes` key and value bytes: fails when the file is not
+  // Call before each row write of `bytes` key and value bytes that puts, replaces or deletes
+  // `entries` scattered entries (or appends, when `appended`): fails when the file is not
   // writable or broken, or a fault is injected; commits first when due.
-  Status BeforeWrite(std::size_t bytes, bool appended);
+  Status BeforeWrite(std::size_t bytes, bool appended, std::size_t entries = 1);
   // A failed LMDB call inside the write transaction leaves it unusable: the file is broken
   // from then on. Returns the error for `rc`.
   Status Broken(const std::string& what, int rc);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -182,8 +183,8 @@ class Handle : public CursorUser {
 
   Status Insert(const char* image) {
     const std::size_t size = table_->image_size;
-    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(
-        (kRowNumberSize + size) * (1 + table_->indexes.size()), table_->indexes.empty()));
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite((kRowNumberSize + size) * (1 + table_->indexes.size()),
+                                            table_->indexes.empty(), table_->indexes.size()));
     if (append_ == nullptr) {
       int rc = mdb_cursor_open(file_->txn(), table_->rows, &append_);
       if (rc != 0) {
@@ -206,7 +207,7 @@ class Handle : public CursorUser {
 
   Status Update(const char* image) {
     if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
-    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false));
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false, 1 + table_->indexes.size()));
     std::string old_image(table_->image_size, '\0');
     uint64_t row = 0;
     LEXI_RETURN_IF_ERROR(CurrentRow(old_image.data(), &row));
@@ -234,7 +235,7 @@ class Handle : public CursorUser {
 
   Status Delete() {
     if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
-    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false));
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false, 1 + table_->indexes.size()));
     std::string image(table_->image_size, '\0');
     uint64_t row = 0;
     LEXI_RETURN_IF_ERROR(CurrentRow(image.data(), &row));
@@ -357,7 +358,12 @@ struct TableStore::Impl {
     handles[static_cast<std::size_t>(handle)].reset();
     if (InUse(file)) return Status::Ok();
     Status status = file->Close();
-    files.erase(file->path());
+    for (auto it = files.begin(); it != files.end(); ++it) {
+      if (it->second.get() == file) {
+        files.erase(it);
+        break;
+      }
+    }
     return status;
   }
 };
@@ -379,11 +385,16 @@ void TableStore::SetIndexBuildBudget(std::size_t bytes) {
 
 Status TableStore::OpenTable(const std::string& path, const std::string& table, const Layout& layout,
                              int* handle, OpenMode mode) {
-  auto it = impl_->files.find(path);
+  // Two environments on one file would each believe they own it: names that lead to the same
+  // file share one.
+  std::error_code ec;
+  std::string file_key = std::filesystem::weakly_canonical(path, ec).string();
+  if (ec) file_key = path;
+  auto it = impl_->files.find(file_key);
   if (it == impl_->files.end()) {
     std::unique_ptr<DbFile> file;
     LEXI_RETURN_IF_ERROR(DbFile::Open(path, mode, &file));
-    it = impl_->files.emplace(path, std::move(file)).first;
+    it = impl_->files.emplace(file_key, std::move(file)).first;
   } else if (it->second->read_only() && mode == OpenMode::kReadWrite) {
     return it->second->Error("already open read-only");
   }

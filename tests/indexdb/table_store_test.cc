@@ -234,7 +234,10 @@ TEST_F(StoreTest, SeveralTablesOfOneFileAtOnce) {
   TableStore store;
   int first = Open(store, "First");
   int second = Open(store, "Second");
-  int again = Open(store, "First");
+  int again = 0;  // the same file by another name
+  std::string other_name = dir_ + "/./sub/../T.ISF";
+  std::filesystem::create_directory(dir_ + "/sub");
+  ASSERT_TRUE(store.OpenTable(other_name, "First", SmallLayout(), &again).ok());
   Insert(store, first, {"F", 0, 1});
   Insert(store, second, {"S", 0, 2});
   Insert(store, again, {"G", 0, 3});
