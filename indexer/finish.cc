@@ -1,7 +1,7 @@
-// Index finishing and installation. The deduplicated word table is built in the scratch database;
-// the work FileInfo table is then copied beside it, so the scratch database becomes the finished
-// database. Rows are added to unindexed tables in the order the indexes would give and each index
-// is built afterwards in one sorted pass, which yields the same tables as indexing while adding.
+// Index finishing and installation. Duplicates are removed in place: the work database, which
+// already holds FileInfo, loses its duplicate word rows and becomes the finished database, so no
+// row is copied. Packing copies it into a fresh file, each table in ByDoc order with its indexes
+// built in one sorted pass, which yields the same tables as indexing while adding.
 // Installation syncs the finished file and renames it over the installed name in one step, so
 // there is never a moment without an installed database.
 #include "indexer/finish.h"
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -69,8 +70,18 @@ void PrintProgress(int progress_row, int32_t read, int32_t kept, int32_t total) 
   PrintLine(FormatUsing("###% Unique ###### of ######", {percent, kept, read}));
 }
 
-// Step of duplicate removal: one pass in ByWord order keeping the first row of each key.
-Status RemoveDuplicates(RunState& state, int dedup, int32_t total) {
+// True when two WordRec row images have the same Word, DocNum and SplitItem (all but WordCt).
+bool SameWordKey(const char* a, const char* b) {
+  constexpr std::size_t kCountAt = 10;  // Word(10) WordCt(2) DocNum(4) SplitItem(2)
+  constexpr std::size_t kAfterCount = 12;
+  return std::memcmp(a, b, kCountAt) == 0 &&
+         std::memcmp(a + kAfterCount, b + kAfterCount, kWordRecImageSize - kAfterCount) == 0;
+}
+
+// Duplicate removal in place: one pass over the work word table in ByWord order that deletes
+// every row whose key (Word, DocNum, SplitItem) equals the one before it, so the first row of
+// each group of equal keys stays. Only the key bytes of each row image are compared.
+Status RemoveDuplicates(RunState& state, int32_t total) {
   TableStore& store = *state.store;
   const int work = state.word_rec;
   const int progress_row = CursorRow();
@@ -78,35 +89,39 @@ Status RemoveDuplicates(RunState& state, int dedup, int32_t total) {
   LEXI_RETURN_IF_ERROR(store.MoveFirst(work));
   int32_t read = 0;
   int32_t kept = 0;
-  bool have_prev = false;
-  WordRecRow prev;
+  char rows[2][kWordRecImageSize];
+  int cur = 0;
   while (!store.AtEnd(work)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, work, &state.word_row));
+    char* row = rows[cur];
+    const char* prev = rows[cur ^ 1];
+    LEXI_RETURN_IF_ERROR(store.ReadRow(work, row));
     ++read;
     if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
+      DecodeRow(row, &state.word_row);
       PrintLine("Escape pressed.  Aborting...");
       state.abort_requested = true;
       return Status::Ok();
     }
-    const WordRecRow& row = state.word_row;
-    if (!have_prev || row.Word != prev.Word || row.DocNum != prev.DocNum ||
-        row.SplitItem != prev.SplitItem) {
-      LEXI_RETURN_IF_ERROR(InsertRow(store, dedup, row));
+    if (read == 1 || !SameWordKey(row, prev)) {
       ++kept;
+    } else {
+      LEXI_RETURN_IF_ERROR(store.DeleteRow(work));
     }
     if (read % kProgressEvery == 0) PrintProgress(progress_row, read, kept, total);
-    prev = row;
-    have_prev = true;
+    cur ^= 1;
     LEXI_RETURN_IF_ERROR(store.MoveNext(work));
   }
+  if (read > 0) DecodeRow(rows[cur ^ 1], &state.word_row);
   PrintProgress(progress_row, read, kept, total);
-  LEXI_RETURN_IF_ERROR(store.CreateIndex(dedup, kByWord, false, WordRecByWordKey()));
-  LEXI_RETURN_IF_ERROR(store.CreateIndex(dedup, kByDoc, false, WordRecByDocKey()));
-  return store.SetIndex(dedup, kByDoc);
+  // A new database gets ByDoc only now, over the rows that stay; a copied one has it already.
+  if (state.disposition == 'N') {
+    LEXI_RETURN_IF_ERROR(store.CreateIndex(work, kByDoc, false, WordRecByDocKey()));
+  }
+  return store.SetIndex(work, kByDoc);
 }
 
 // /UPDATE: removes the documents this run did not see; otherwise stamps every row.
-Status SettleGenerations(RunState& state, int dedup) {
+Status SettleGenerations(RunState& state, int words) {
   TableStore& store = *state.store;
   const int info = state.file_info;
   const bool update = state.disposition == 'U';
@@ -121,7 +136,7 @@ Status SettleGenerations(RunState& state, int dedup) {
         WriteTrace(state, "DEBUG: Deleting references to" + ConsoleNumber(int64_t{row.DocNum}) +
                               row.DirName.Get() + std::string(row.FileName.Raw()));
         LEXI_RETURN_IF_ERROR(store.DeleteRow(info));
-        LEXI_RETURN_IF_ERROR(DeleteDocWords(state, store, dedup, row.DocNum));
+        LEXI_RETURN_IF_ERROR(DeleteDocWords(state, store, words, row.DocNum));
       } else {
         row.Processed = state.run_generation;
         LEXI_RETURN_IF_ERROR(UpdateRow(store, info, row));
@@ -133,35 +148,35 @@ Status SettleGenerations(RunState& state, int dedup) {
 }
 
 // Leaves exactly one sentinel row, found by its exact key, carrying the highest document number.
-Status UpdateSentinel(RunState& state, int dedup) {
+Status UpdateSentinel(RunState& state, int words) {
   TableStore& store = *state.store;
-  LEXI_RETURN_IF_ERROR(store.SetIndex(dedup, kByWord));
-  LEXI_RETURN_IF_ERROR(store.SeekEqual(dedup, {kSentinelWord}));
-  if (store.AtEnd(dedup)) {
+  LEXI_RETURN_IF_ERROR(store.SetIndex(words, kByWord));
+  LEXI_RETURN_IF_ERROR(store.SeekEqual(words, {kSentinelWord}));
+  if (store.AtEnd(words)) {
     WordRecRow last;
-    LEXI_RETURN_IF_ERROR(store.MoveLast(dedup));
-    if (!store.AtEnd(dedup) && !store.AtBeginning(dedup)) {
-      LEXI_RETURN_IF_ERROR(ReadRow(store, dedup, &last));
+    LEXI_RETURN_IF_ERROR(store.MoveLast(words));
+    if (!store.AtEnd(words) && !store.AtBeginning(words)) {
+      LEXI_RETURN_IF_ERROR(ReadRow(store, words, &last));
     }
     last.Word.Set(kSentinelWord);
     last.DocNum = state.max_doc_num;
     state.word_row = last;
-    return InsertRow(store, dedup, last);
+    return InsertRow(store, words, last);
   }
-  LEXI_RETURN_IF_ERROR(ReadRow(store, dedup, &state.word_row));
+  LEXI_RETURN_IF_ERROR(ReadRow(store, words, &state.word_row));
   // Sentinels beyond the first (left by an older database) are removed.
-  LEXI_RETURN_IF_ERROR(store.MoveNext(dedup));
+  LEXI_RETURN_IF_ERROR(store.MoveNext(words));
   WordRecRow extra;
-  while (!store.AtEnd(dedup)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, dedup, &extra));
+  while (!store.AtEnd(words)) {
+    LEXI_RETURN_IF_ERROR(ReadRow(store, words, &extra));
     if (extra.Word.Raw() != kSentinelWord) break;
-    LEXI_RETURN_IF_ERROR(store.DeleteRow(dedup));
-    LEXI_RETURN_IF_ERROR(store.MoveNext(dedup));
+    LEXI_RETURN_IF_ERROR(store.DeleteRow(words));
+    LEXI_RETURN_IF_ERROR(store.MoveNext(words));
   }
   if (state.word_row.DocNum == state.max_doc_num) return Status::Ok();
-  LEXI_RETURN_IF_ERROR(store.SeekEqual(dedup, {kSentinelWord}));
+  LEXI_RETURN_IF_ERROR(store.SeekEqual(words, {kSentinelWord}));
   state.word_row.DocNum = state.max_doc_num;
-  return UpdateRow(store, dedup, state.word_row);
+  return UpdateRow(store, words, state.word_row);
 }
 
 Status WriteListing(RunState& state, const RunFiles& files) {
@@ -220,16 +235,16 @@ Status CopyTable(const std::string& from_path, const std::string& to_path, const
   return store.CloseAll();
 }
 
-// Copies the finished database (the scratch file) into a fresh file under the work name, which
-// the work tables no longer need; the unpacked file is deleted.
+// Copies the finished database (the work file) into a fresh file under the scratch name; the
+// unpacked file is deleted.
 Status Pack(const RunFiles& files) {
   PrintLine(TimeOfDay() + ": Packing ISAM file");
-  LEXI_RETURN_IF_ERROR(RemoveIfPresent(files.work));
-  LEXI_RETURN_IF_ERROR(CopyTable(files.scratch, files.work, kFileInfo, FileInfoLayout(), kByDoc,
+  LEXI_RETURN_IF_ERROR(RemoveIfPresent(files.scratch));
+  LEXI_RETURN_IF_ERROR(CopyTable(files.work, files.scratch, kFileInfo, FileInfoLayout(), kByDoc,
                                  {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
-  LEXI_RETURN_IF_ERROR(CopyTable(files.scratch, files.work, kWordRec, WordRecLayout(), kByDoc,
+  LEXI_RETURN_IF_ERROR(CopyTable(files.work, files.scratch, kWordRec, WordRecLayout(), kByDoc,
                                  {{kByWord, WordRecByWordKey()}, {kByDoc, WordRecByDocKey()}}));
-  return TableStore::DeleteFile(files.scratch);
+  return TableStore::DeleteFile(files.work);
 }
 
 // Puts the finished database in place of the installed one in one atomic rename.
@@ -261,23 +276,18 @@ Status FinishDatabase(RunState& state) {
     EndProgram(0);
   }
 
-  // A new work word table gets only ByWord: its ByDoc would serve nothing, since the removals
-  // below run on the deduplicated table and the work table is discarded.
+  // A new work word table gets ByWord now and ByDoc after the duplicates are gone, so that the
+  // removals do not have to keep a second index current.
   if (state.disposition == 'N') {
     LEXI_RETURN_IF_ERROR(store.CreateIndex(state.word_rec, kByWord, false, WordRecByWordKey()));
   }
   LEXI_RETURN_IF_ERROR(store.SetIndex(state.word_rec, kByWord));
 
-  LEXI_RETURN_IF_ERROR(RemoveIfPresent(files.scratch));
-  int dedup = -1;
-  LEXI_RETURN_IF_ERROR(store.OpenTable(files.scratch, kWordRec, WordRecLayout(), &dedup));
-  LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, dedup, total));
+  LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, total));
   if (state.abort_requested) return Status::Ok();
 
-  LEXI_RETURN_IF_ERROR(SettleGenerations(state, dedup));
-  LEXI_RETURN_IF_ERROR(store.CloseTable(state.word_rec));
-  state.word_rec = -1;
-  LEXI_RETURN_IF_ERROR(UpdateSentinel(state, dedup));
+  LEXI_RETURN_IF_ERROR(SettleGenerations(state, state.word_rec));
+  LEXI_RETURN_IF_ERROR(UpdateSentinel(state, state.word_rec));
 
   int32_t files_count = 0;
   LEXI_RETURN_IF_ERROR(store.RowCount(state.file_info, &files_count));
@@ -286,17 +296,16 @@ Status FinishDatabase(RunState& state) {
   PrintSummary(state);
   LEXI_RETURN_IF_ERROR(store.CloseAll());
   state.file_info = -1;
+  state.word_rec = -1;
 
-  // The finished database: the deduplicated words with the work FileInfo table beside them.
-  LEXI_RETURN_IF_ERROR(CopyTable(files.work, files.scratch, kFileInfo, FileInfoLayout(), nullptr,
-                                 {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
-  std::string finished = files.scratch;
+  // The work database, with its duplicates removed, is the finished database.
+  std::string finished = files.work;
   if (state.settings->pack) {
     LEXI_RETURN_IF_ERROR(Pack(files));
-    finished = files.work;
+    finished = files.scratch;
   }
   LEXI_RETURN_IF_ERROR(Install(files, finished));
-  return RemoveIfPresent(files.work);
+  return RemoveIfPresent(files.scratch);
 }
 
 }  // namespace lexi

@@ -272,14 +272,16 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
     StoreFaults::Kind kind;
     int n;
   };
+  // Without /PACK the work file is finished in place: one write (the sentinel) and one commit.
   const std::vector<Fault> faults = {
       {StoreFaults::Kind::kRename, 1}, {StoreFaults::Kind::kSync, 1},
-      {StoreFaults::Kind::kWrite, 1},  {StoreFaults::Kind::kWrite, 4},
-      {StoreFaults::Kind::kCommit, 1}, {StoreFaults::Kind::kCommit, 3},
+      {StoreFaults::Kind::kWrite, 1},  {StoreFaults::Kind::kCommit, 1},
+      {StoreFaults::Kind::kWrite, 4},  {StoreFaults::Kind::kCommit, 3},
   };
   for (bool pack : {false, true}) {
     settings_.pack = pack;
     for (const Fault& f : faults) {
+      if (!pack && f.n > 1) continue;
       StartRun('A');
       ASSERT_TRUE(Index("B.TXT").ok());
       StoreFaults::FailAt(f.kind, f.n);
