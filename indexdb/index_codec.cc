@@ -40,14 +40,6 @@ void StoreBigEndian(uint64_t v, std::size_t size, char* out) {
   }
 }
 
-uint64_t LoadBigEndian(const char* in, std::size_t size) {
-  switch (size) {
-    case 2: return __builtin_bswap16(static_cast<uint16_t>(LoadHost(in, 2)));
-    case 4: return __builtin_bswap32(static_cast<uint32_t>(LoadHost(in, 4)));
-    default: return __builtin_bswap64(LoadHost(in, 8));
-  }
-}
-
 // Copies of a few bytes without a library call: this runs for every row read through an index.
 inline void CopySmall(char* to, const char* from, std::size_t n) {
   if (n >= 8 && n <= 16) {
@@ -124,12 +116,34 @@ void IndexCodec::MakeValue(const char* image, char* value) const {
 }
 
 void IndexCodec::Assemble(const char* key, const char* value, char* image) const {
+  // One switch per column on its type: this runs for every row read through an index.
   for (const Piece& p : key_) {
-    if (p.type == ColumnType::kText) {
-      CopySmall(image + p.offset, key, p.size);
-    } else {
-      uint64_t bits = LoadBigEndian(key, p.size);
-      StoreHost(FromKeyBits(p.type, bits, p.size), p.size, image + p.offset);
+    char* field = image + p.offset;
+    switch (p.type) {
+      case ColumnType::kText:
+        CopySmall(field, key, p.size);
+        break;
+      case ColumnType::kInt16: {
+        uint16_t v;
+        std::memcpy(&v, key, 2);
+        v = static_cast<uint16_t>(__builtin_bswap16(v) ^ 0x8000u);
+        std::memcpy(field, &v, 2);
+        break;
+      }
+      case ColumnType::kInt32: {
+        uint32_t v;
+        std::memcpy(&v, key, 4);
+        v = __builtin_bswap32(v) ^ 0x80000000u;
+        std::memcpy(field, &v, 4);
+        break;
+      }
+      case ColumnType::kFloat64: {
+        uint64_t v;
+        std::memcpy(&v, key, 8);
+        v = FromKeyBits(ColumnType::kFloat64, __builtin_bswap64(v), 8);
+        std::memcpy(field, &v, 8);
+        break;
+      }
     }
     key += p.size;
   }
