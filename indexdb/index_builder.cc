@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -230,8 +231,9 @@ Status MergeRuns(std::vector<std::unique_ptr<RunFile>>& runs, std::size_t key_si
 
 Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, std::size_t budget) {
   RecordBuffer buffer(index);
-  std::size_t per_run =
-      std::max<std::size_t>(1, budget / (buffer.record_size() + sizeof(SortEntry)));
+  // Sort entries number their records in 32 bits.
+  std::size_t per_run = std::clamp<std::size_t>(
+      budget / (buffer.record_size() + sizeof(SortEntry)), 1, UINT32_MAX);
   MDB_stat stat;
   int rc = mdb_stat(file->txn(), table.rows, &stat);
   if (rc != 0) return file->Broken("cannot read table " + table.name, rc);
