@@ -155,19 +155,28 @@ Status WriteBackItems(RunState& state) {
   return store.SetIndex(table, kByName);
 }
 
-// Reads the whole document in blocks cut after their last line end.
-Status ReadBlocks(RunState& state, const std::string& path, int desc_mode) {
-  int fd = -1;
-  int64_t remaining = 0;
-  if (std::optional<std::string> host = HostPath(path)) {
-    fd = open(host->c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-      close(fd);
-      fd = -1;
-    }
-    if (fd >= 0) remaining = st.st_size;
+// Opens a document for reading: only a regular file is read (a pipe or device could wait
+// forever), so it is opened without waiting and checked before any byte is read. Returns the
+// descriptor (or -1) and sets *size to the file's full size.
+int OpenDocument(const std::optional<std::string>& host, int64_t* size) {
+  *size = -1;
+  if (!host) return -1;
+  int fd = open(host->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -1;
   }
+  *size = st.st_size;
+  return fd;
+}
+
+// Reads the whole document (open as `fd`, -1 when it could not be opened, `remaining` bytes
+// long) in blocks cut after their last line end; closes `fd`.
+Status ReadBlocks(RunState& state, const std::string& path, int fd, int64_t remaining,
+                  int desc_mode) {
+  if (fd < 0) remaining = 0;
   std::string block(kBlockSize, '\0');
   int64_t offset = 0;
   int block_num = 0;
@@ -209,8 +218,11 @@ Status ReadBlocks(RunState& state, const std::string& path, int desc_mode) {
     }
     remaining -= static_cast<int64_t>(n);
     offset += static_cast<int64_t>(n);
-    std::string text(block.data(), n);
-    LEXI_RETURN_IF_ERROR(AddWords(state, text, 1));
+    Status status = AddWordsInPlace(state, block.data(), n, 1);
+    if (!status.ok()) {
+      close(fd);
+      return status;
+    }
   }
   if (fd >= 0) close(fd);
   state.info_row.SplitLine2 = -1;
@@ -219,9 +231,10 @@ Status ReadBlocks(RunState& state, const std::string& path, int desc_mode) {
 }
 
 // Reads the document line by line as a sequence of items that begin at the split string.
-Status ReadLines(RunState& state, const std::string& path, int desc_mode) {
+Status ReadLines(RunState& state, const std::string& path, const std::optional<std::string>& host,
+                 int desc_mode) {
   LineReader reader;
-  if (std::optional<std::string> host = HostPath(path)) reader.OpenHost(*host);
+  if (host) reader.OpenHost(*host);
   std::string delimiter = state.entry.split;
   REPLACST(delimiter, "\r\n", "", nullptr, nullptr);
   state.info_row.SplitLine1 = 1;
@@ -314,8 +327,19 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
   row.SplitDelim.Set(state.entry.split);
   row.SplitLine1 = 0;
   if (state.docs_indexed < INT32_MAX) ++state.docs_indexed;
-  if (facts.size > 0) size64 = std::max<int64_t>(FileSize64(path), facts.size);
+  // The file is resolved and opened once; its size as opened counts in the byte total.
+  const std::optional<std::string> host = HostPath(path);
+  int64_t opened_size = -1;
+  int fd = OpenDocument(host, &opened_size);
+  if (facts.size > 0) size64 = std::max<int64_t>(opened_size, facts.size);
   state.bytes_indexed += size64;
+  // Whatever happens below, the descriptor is closed: by ReadBlocks, or here.
+  struct FdCloser {
+    int* fd;
+    ~FdCloser() {
+      if (*fd >= 0) close(*fd);
+    }
+  } closer{&fd};
 
   if (!state.found_existing) {
     ++state.max_doc_num;
@@ -355,8 +379,12 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
     return Status::Ok();
   }
 
-  if (state.entry.split.empty()) return ReadBlocks(state, path, desc_mode);
-  return ReadLines(state, path, desc_mode);
+  if (state.entry.split.empty()) {
+    const int blocks_fd = fd;
+    fd = -1;
+    return ReadBlocks(state, path, blocks_fd, opened_size, desc_mode);
+  }
+  return ReadLines(state, path, host, desc_mode);
 }
 
 Status FinishItem(RunState& state, bool last) {

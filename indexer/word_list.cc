@@ -81,6 +81,35 @@ Status CountWord(RunState& state, const char* begin, std::size_t length, int wei
   return Status::Ok();
 }
 
+// Upper-cases `text` in place and counts its words; with `end_ends_word` the end of the text
+// ends a word as a blank after it would.
+Status ScanWords(RunState& state, char* text, std::size_t size, int weight, bool end_ends_word) {
+  bool is_word_char[256] = {};
+  for (char c : state.settings->word_chars) is_word_char[static_cast<unsigned char>(c)] = true;
+  const int min_length = state.settings->min_word_length > 0 ? state.settings->min_word_length : 1;
+  std::size_t start = 0;
+  std::size_t length = 0;
+  for (std::size_t i = 0; i <= size; ++i) {
+    if (i < size) {
+      const unsigned char c = kUpper.map[static_cast<unsigned char>(text[i])];
+      text[i] = static_cast<char>(c);
+      if (is_word_char[c]) {
+        if (length == 0) start = i;
+        ++length;
+        continue;
+      }
+    } else if (!end_ends_word) {
+      break;
+    }
+    // The length test uses the whole word, before it is cut to the column's 10 characters.
+    if (length >= static_cast<std::size_t>(min_length)) {
+      LEXI_RETURN_IF_ERROR(CountWord(state, text + start, length, weight));
+    }
+    length = 0;
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 unsigned char UpperWordChar(unsigned char c) { return kUpper.map[c]; }
@@ -111,26 +140,19 @@ Status AddWords(RunState& state, std::string& text, int weight) {
   }
   std::size_t last = text.find_last_not_of(' ');
   text = text.substr(first, last - first + 1) + " ";
+  return ScanWords(state, text.data(), text.size(), weight, false);
+}
 
-  bool is_word_char[256] = {};
-  for (char c : state.settings->word_chars) is_word_char[static_cast<unsigned char>(c)] = true;
-  const int min_length = state.settings->min_word_length > 0 ? state.settings->min_word_length : 1;
-
-  std::size_t start = 0;
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (is_word_char[static_cast<unsigned char>(text[i])]) {
-      if (length == 0) start = i;
-      ++length;
-      continue;
+Status AddWordsInPlace(RunState& state, char* text, std::size_t size, int weight) {
+  if (state.settings->word_chars.find(' ') != std::string::npos) {
+    // A blank that joins words makes the trimming and the closing blank of AddWords matter.
+    std::string copy(text, size);
+    for (std::size_t i = 0; i < size; ++i) {
+      text[i] = static_cast<char>(UpperWordChar(static_cast<unsigned char>(text[i])));
     }
-    // The length test uses the whole word, before it is cut to the column's 10 characters.
-    if (length >= static_cast<std::size_t>(min_length)) {
-      LEXI_RETURN_IF_ERROR(CountWord(state, text.data() + start, length, weight));
-    }
-    length = 0;
+    return AddWords(state, copy, weight);
   }
-  return Status::Ok();
+  return ScanWords(state, text, size, weight, true);
 }
 
 Status FlushWords(RunState& state, bool all) {

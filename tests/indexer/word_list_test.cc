@@ -64,15 +64,26 @@ TEST_F(WordListTest, CutsTextIntoWords) {
       // Accented letters are upper-cased first; only their upper-case form can be accepted.
       {"\x82t\x82 caf\x82", "\x90", 3, {{"\x90T\x90", 1}, {"CAF\x90", 1}}, 2},
       {"\x82t\x82", "\x82", 3, {}, 0},
+      // An accepted blank joins words; the blank closing the trimmed text keeps the last word
+      // from ending.
+      {" ab cd ef, gh ij ", " ", 3, {{"AB CD EF", 1}}, 1},
   };
-  for (const ExtractCase& c : cases) {
-    settings_.word_chars = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ") + c.accept;
-    settings_.min_word_length = c.min_length;
-    ClearDocWords(state_.doc_words);
-    state_.words_in_item = 0;
-    Add(c.text);
-    EXPECT_EQ(Entries(), c.words) << c.text;
-    EXPECT_EQ(state_.words_in_item, c.counted) << c.text;
+  // A block of a document is counted in place, with the same words as a copy of the text.
+  for (bool in_place : {false, true}) {
+    for (const ExtractCase& c : cases) {
+      settings_.word_chars = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ") + c.accept;
+      settings_.min_word_length = c.min_length;
+      ClearDocWords(state_.doc_words);
+      state_.words_in_item = 0;
+      if (in_place) {
+        std::string block = c.text;
+        ASSERT_TRUE(AddWordsInPlace(state_, block.data(), block.size(), 1).ok());
+      } else {
+        Add(c.text);
+      }
+      EXPECT_EQ(Entries(), c.words) << c.text << " in place " << in_place;
+      EXPECT_EQ(state_.words_in_item, c.counted) << c.text << " in place " << in_place;
+    }
   }
 }
 
