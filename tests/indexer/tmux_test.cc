@@ -11,32 +11,14 @@
 
 #include "tests/indexer/e2e_fixture.h"
 
+#include "tests/shell_support.h"
+
 namespace lexi {
 namespace {
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  const int st = ::pclose(p);
-  if (status != nullptr) *status = st;
-  return out;
-}
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-bool HaveTmux() {
-  int status = 0;
-  Shell("tmux -V >/dev/null 2>&1", &status);
-  return status == 0;
-}
+using lexi::testing::HaveTmux;
+using lexi::testing::Quote;
+using lexi::testing::Shell;
 
 // One pane running `command`, which stays open after it ends so that its screen can be read.
 class Pane {
