@@ -100,15 +100,24 @@ void CheckRc(int rc) {
   }
 }
 
+// Times `work`; read-only phases run `repeats` times and keep the best time, which takes out
+// most of the noise of other work on the machine.
 template <typename Work>
-void Phase(benchmark::State& state, const std::string& name, Work work) {
+void Phase(benchmark::State& state, const std::string& name, Work work, int repeats = 1) {
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    seconds[name] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds[name]);
+    double best = 0;
+    for (int i = 0; i < repeats; ++i) {
+      auto start = std::chrono::steady_clock::now();
+      work();
+      double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (i == 0 || t < best) best = t;
+    }
+    seconds[name] = best;
+    state.SetIterationTime(best);
   }
 }
+
+constexpr int kReadRepeats = 3;
 
 // ---- through the store ----------------------------------------------------------------------
 
@@ -151,7 +160,7 @@ void StoreScan(benchmark::State& state) {
       total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
       Check(store->MoveNext(handle));
     }
-  });
+  }, kReadRepeats);
   benchmark::DoNotOptimize(total);
 }
 
@@ -167,7 +176,7 @@ void StoreSeek(benchmark::State& state) {
         found += row.DocNum;
       }
     }
-  });
+  }, kReadRepeats);
   benchmark::DoNotOptimize(found);
   Check(store->CloseAll());
   delete store;
@@ -274,7 +283,7 @@ void PlainScan(benchmark::State& state) {
       total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
     }
     mdb_cursor_close(c);
-  });
+  }, kReadRepeats);
   benchmark::DoNotOptimize(total);
 }
 
@@ -296,7 +305,7 @@ void PlainSeek(benchmark::State& state) {
       }
     }
     mdb_cursor_close(c);
-  });
+  }, kReadRepeats);
   benchmark::DoNotOptimize(found);
   mdb_txn_abort(txn);
   mdb_env_close(env);
