@@ -17,6 +17,11 @@ namespace lexi {
 namespace {
 
 constexpr const char* kSchemaDb = "_Schema";
+DbFile::Limits current_limits;
+
+std::size_t RoundUpToMegabyte(std::size_t bytes) {
+  return ((bytes + (std::size_t{1} << 20) - 1) >> 20) << 20;
+}
 constexpr unsigned kMaxDbs = 128;
 
 std::string LayoutText(const Layout& layout) {
@@ -117,8 +122,11 @@ Status DbFile::Broken(const std::string& what, int rc) {
   return Error(what, rc);
 }
 
+void DbFile::SetLimits(const Limits& limits) { current_limits = limits; }
+
 Status DbFile::Open(const std::string& path, OpenMode mode, std::unique_ptr<DbFile>* out) {
   std::unique_ptr<DbFile> file(new DbFile());
+  file->limits_ = current_limits;
   file->path_ = path;
   file->read_only_ = mode == OpenMode::kReadOnly;
   LEXI_RETURN_IF_ERROR(file->OpenEnvironment(mode));
@@ -145,7 +153,7 @@ Status DbFile::OpenEnvironment(OpenMode mode) {
   } else {
     flags |= MDB_NOSYNC | MDB_NOMETASYNC;
     std::size_t current = exists ? static_cast<std::size_t>(st.st_size) : 0;
-    std::size_t size = ((current + 2 * kHeadroom) >> 20) << 20;
+    std::size_t size = RoundUpToMegabyte(current + 2 * limits_.headroom);
     mdb_env_set_mapsize(env_, size);
   }
   rc = mdb_env_open(env_, path_.c_str(), flags, 0644);
@@ -212,9 +220,8 @@ Status DbFile::GrowMapIfNeeded() {
   MDB_stat stat;
   if (mdb_env_info(env_, &info) != 0 || mdb_env_stat(env_, &stat) != 0) return Status::Ok();
   std::size_t used = (info.me_last_pgno + 1) * stat.ms_psize;
-  if (info.me_mapsize >= used + kHeadroom) return Status::Ok();
-  std::size_t size = std::max(info.me_mapsize * 2, used + 2 * kHeadroom);
-  size = (size >> 20) << 20;
+  if (info.me_mapsize >= used + limits_.headroom) return Status::Ok();
+  std::size_t size = RoundUpToMegabyte(std::max(info.me_mapsize * 2, used + 2 * limits_.headroom));
   int rc = mdb_env_set_mapsize(env_, size);
   if (rc != 0) {
     broken_ = true;
@@ -231,7 +238,7 @@ Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries
     return Error("cannot write the file (injected fault)");
   }
   ++writes_;
-  if (random_writes_ >= kRandomWritesPerCommit || append_bytes_ >= kAppendBytesPerCommit) {
+  if (random_writes_ >= limits_.scattered_writes || append_bytes_ >= limits_.append_bytes) {
     LEXI_RETURN_IF_ERROR(Commit());
   }
   if (appended) {

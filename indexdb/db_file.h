@@ -10,7 +10,7 @@
 //
 // Write transactions are committed on close and whenever enough has been written since the
 // last commit, so neither the dirty-page list nor the map can overflow; after a commit the map
-// is grown when less than kHeadroom is left. A commit ends every cursor of the transaction, so
+// is grown when less than the headroom is left. A commit ends every cursor of the transaction, so
 // the cursor users registered here are told beforehand and re-find their row afterwards.
 #pragma once
 
@@ -91,9 +91,16 @@ class DbFile {
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);
 
-  static constexpr std::size_t kHeadroom = std::size_t{1} << 30;
-  static constexpr std::size_t kRandomWritesPerCommit = 20000;
-  static constexpr std::size_t kAppendBytesPerCommit = std::size_t{64} << 20;
+  // When a write transaction is committed and how much map it may need. The headroom must
+  // exceed what one transaction can dirty within the two commit thresholds.
+  struct Limits {
+    std::size_t headroom = std::size_t{1} << 30;           // map kept free after a commit
+    std::size_t scattered_writes = 20000;                   // entries put or deleted at random
+    std::size_t append_bytes = std::size_t{64} << 20;       // bytes appended in key order
+  };
+  // Tests shrink all three to make the map grow often; files opened afterwards use them.
+  static void SetLimits(const Limits& limits);
+  static Limits DefaultLimits() { return Limits(); }
 
  private:
   DbFile() = default;
@@ -111,6 +118,7 @@ class DbFile {
   MDB_txn* txn_ = nullptr;
   MDB_dbi schema_ = 0;
   int map_slot_ = -1;
+  Limits limits_;
   std::size_t random_writes_ = 0;
   std::size_t append_bytes_ = 0;
   uint64_t writes_ = 1;

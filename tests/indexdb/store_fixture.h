@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "indexdb/db_file.h"
 #include "indexdb/store_faults.h"
 #include "indexdb/table_store.h"
 
@@ -55,6 +56,7 @@ class StoreTest : public ::testing::Test {
   }
   void TearDown() override {
     StoreFaults::Clear();
+    DbFile::SetLimits(DbFile::DefaultLimits());
     std::filesystem::remove_all(dir_);
   }
 

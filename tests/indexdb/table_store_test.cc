@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <random>
 
+#include "indexdb/db_file.h"
 #include "indexdb/store_faults.h"
 #include "tests/indexdb/store_fixture.h"
 
@@ -271,6 +272,34 @@ TEST_F(StoreTest, PositionsSurviveCommitsDuringLongWrites) {
   int32_t count = 0;
   ASSERT_TRUE(store.RowCount(reader, &count).ok());
   EXPECT_EQ(count, 50002);
+}
+
+// With the limits shrunk, the first map (1 MB) is outgrown many times over.
+TEST_F(StoreTest, MapGrowsAsTheFileGrows) {
+  DbFile::SetLimits({64 * 1024, 100, 32 * 1024});
+  {
+    TableStore store;
+    int indexed = Open(store, "Indexed");
+    int plain = Open(store, "Plain");
+    ASSERT_TRUE(store.CreateIndex(indexed, "ByB", false, {"B"}).ok());
+    for (int32_t i = 0; i < 40000; ++i) {
+      Insert(store, indexed, {"I", 0, (i * 7919) % 40000});
+      Insert(store, plain, {"P", 0, i});
+    }
+    ASSERT_TRUE(store.CreateIndex(plain, "ByName", false, {"Name", "B"}).ok());
+    ASSERT_TRUE(store.CloseAll().ok());
+  }
+  DbFile::SetLimits(DbFile::DefaultLimits());
+  EXPECT_GT(std::filesystem::file_size(path_), 3u << 20);
+  TableStore reader;
+  int h = Open(reader, "Indexed", OpenMode::kReadOnly);
+  ASSERT_TRUE(reader.SetIndex(h, "ByB").ok());
+  std::vector<int32_t> got = AllB(reader, h);
+  ASSERT_EQ(got.size(), 40000u);
+  for (int32_t i = 0; i < 40000; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
+  int p = Open(reader, "Plain", OpenMode::kReadOnly);
+  ASSERT_TRUE(reader.SetIndex(p, "ByName").ok());
+  EXPECT_EQ(AllB(reader, p).size(), 40000u);
 }
 
 TEST_F(StoreTest, IndexBuildSortsInRunsUnderASmallBudget) {
