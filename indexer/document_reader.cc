@@ -17,14 +17,12 @@
 #include "common/line_reader.h"
 #include "common/number_format.h"
 #include "common/strings.h"
+#include "indexer/document_blocks.h"
 #include "indexer/word_list.h"
 
 namespace lexi {
 namespace {
 
-constexpr std::size_t kBlockSize = 12000;
-constexpr std::size_t kNoLineEndCut = 11800;  // a block without a line end keeps 11801 bytes
-constexpr std::size_t kTextTestLimit = 2000;  // the first line end must come this early
 constexpr unsigned char kSpinner[8] = {46, 176, 177, 178, 219, 178, 177, 176};
 
 void ShowSpinner(const RunState& state) {
@@ -41,8 +39,6 @@ void WriteTrace(RunState& state, const std::string& line) {
   std::string out = line + "\r\n";
   std::fwrite(out.data(), 1, out.size(), state.trace);
 }
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 std::string Cut(std::string_view text, std::size_t width) {
   return std::string(text.substr(0, std::min(width, text.size())));
@@ -176,51 +172,20 @@ int OpenDocument(const std::optional<std::string>& host, int64_t* size) {
 // long) in blocks cut after their last line end; closes `fd`.
 Status ReadBlocks(RunState& state, const std::string& path, int fd, int64_t remaining,
                   int desc_mode) {
-  if (fd < 0) remaining = 0;
-  std::string block(kBlockSize, '\0');
-  int64_t offset = 0;
-  int block_num = 0;
-  while (remaining > 0 && fd >= 0) {
-    ++block_num;
+  DocumentBlocks blocks(fd, remaining);
+  while (blocks.Begin()) {
     if (state.trace != nullptr) {
       Locate(15, 1);
       PrintLine(FormatUsing("DEBUG:  Block #####  in file \\                            \\",
-                            {block_num, path}));
+                            {blocks.number(), path}));
     }
     AdvanceSpinner(state);
-    std::size_t n = static_cast<std::size_t>(std::min<int64_t>(remaining, kBlockSize));
-    std::size_t got = 0;
-    while (got < n) {
-      ssize_t r = pread(fd, block.data() + got, n - got, offset + static_cast<int64_t>(got));
-      if (r <= 0) break;
-      got += static_cast<std::size_t>(r);
-    }
-    if (got == 0) break;  // the file shrank or cannot be read: what was read is all there is
-    if (got < n) remaining = static_cast<int64_t>(got);
-    n = got;
-    std::string_view view(block.data(), n);
-    if (block_num == 1) {
-      std::size_t c = 0;
-      while (c < n && !IsLineEnd(view[c])) ++c;
-      // Not text: nothing of the file counts, and a first-line description stays "*".
-      if (c == n || c + 1 > kTextTestLimit) break;
-      if (desc_mode == 3) state.info_row.FileDesc.Set(view.substr(0, c));
-    }
-    if (remaining > static_cast<int64_t>(kBlockSize)) {
-      std::size_t p = n;
-      while (p > 0 && !IsLineEnd(view[p - 1])) --p;
-      if (p == 0) {
-        n = kNoLineEndCut + 1;
-      } else {
-        // Cut right after the line end; a CR LF pair stays whole.
-        n = (view[p - 1] == '\r' && p < n && view[p] == '\n') ? p + 1 : p;
-      }
-    }
-    remaining -= static_cast<int64_t>(n);
-    offset += static_cast<int64_t>(n);
-    Status status = AddWordsInPlace(state, block.data(), n, 1);
+    // Not text: nothing of the file counts, and a first-line description stays "*".
+    if (!blocks.Read()) break;
+    if (blocks.number() == 1 && desc_mode == 3) state.info_row.FileDesc.Set(*blocks.first_line());
+    Status status = AddBlockWords(state, blocks.data(), blocks.size(), 1);
     if (!status.ok()) {
-      close(fd);
+      if (fd >= 0) close(fd);
       return status;
     }
   }

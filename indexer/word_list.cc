@@ -31,10 +31,25 @@ struct UpperTable {
 };
 constexpr UpperTable kUpper;
 
+uint64_t Load8(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+uint16_t Load2(const char* p) {
+  uint16_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 std::size_t HashWord(const std::array<char, 10>& word) {
-  uint64_t h = 1469598103934665603ull;
-  for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
+  uint64_t h = Load8(word.data()) * 0x9E3779B97F4A7C15ull;
+  h ^= (Load2(word.data() + 8) + 1) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<std::size_t>(h ^ (h >> 31) ^ (h >> 47));
+}
+
+bool SameWord(const std::array<char, 10>& a, const std::array<char, 10>& b) {
+  return Load8(a.data()) == Load8(b.data()) && Load2(a.data() + 8) == Load2(b.data() + 8);
 }
 
 void RebuildSlots(DocWords& words) {
@@ -81,20 +96,21 @@ Status CountWord(RunState& state, const char* begin, std::size_t length, int wei
   return Status::Ok();
 }
 
-// Upper-cases `text` in place and counts its words; with `end_ends_word` the end of the text
-// ends a word as a blank after it would.
-Status ScanWords(RunState& state, char* text, std::size_t size, int weight, bool end_ends_word) {
+// Counts the words of `text` (upper-casing them as they are cut); with `end_ends_word` the end
+// of the text ends a word as a blank after it would.
+Status ScanWords(RunState& state, const char* text, std::size_t size, int weight,
+                 bool end_ends_word) {
   bool is_word_char[256] = {};
   for (char c : state.settings->word_chars) is_word_char[static_cast<unsigned char>(c)] = true;
-  const int min_length = state.settings->min_word_length > 0 ? state.settings->min_word_length : 1;
-  std::size_t start = 0;
+  const std::size_t min_length = static_cast<std::size_t>(
+      state.settings->min_word_length > 0 ? state.settings->min_word_length : 1);
+  char word[10];
   std::size_t length = 0;
   for (std::size_t i = 0; i <= size; ++i) {
     if (i < size) {
       const unsigned char c = kUpper.map[static_cast<unsigned char>(text[i])];
-      text[i] = static_cast<char>(c);
       if (is_word_char[c]) {
-        if (length == 0) start = i;
+        if (length < sizeof word) word[length] = static_cast<char>(c);
         ++length;
         continue;
       }
@@ -102,9 +118,7 @@ Status ScanWords(RunState& state, char* text, std::size_t size, int weight, bool
       break;
     }
     // The length test uses the whole word, before it is cut to the column's 10 characters.
-    if (length >= static_cast<std::size_t>(min_length)) {
-      LEXI_RETURN_IF_ERROR(CountWord(state, text + start, length, weight));
-    }
+    if (length >= min_length) LEXI_RETURN_IF_ERROR(CountWord(state, word, length, weight));
     length = 0;
   }
   return Status::Ok();
@@ -125,7 +139,7 @@ int FindDocWord(DocWords& words, const std::array<char, 10>& word) {
   std::size_t s = HashWord(word) & kSlotMask;
   while (words.slots[s] != 0) {
     int index = words.slots[s] - 1;
-    if (words.entries[index].word == word) return index;
+    if (SameWord(words.entries[index].word, word)) return index;
     s = (s + 1) & kSlotMask;
   }
   return -1;
@@ -143,13 +157,10 @@ Status AddWords(RunState& state, std::string& text, int weight) {
   return ScanWords(state, text.data(), text.size(), weight, false);
 }
 
-Status AddWordsInPlace(RunState& state, char* text, std::size_t size, int weight) {
+Status AddBlockWords(RunState& state, const char* text, std::size_t size, int weight) {
   if (state.settings->word_chars.find(' ') != std::string::npos) {
     // A blank that joins words makes the trimming and the closing blank of AddWords matter.
     std::string copy(text, size);
-    for (std::size_t i = 0; i < size; ++i) {
-      text[i] = static_cast<char>(UpperWordChar(static_cast<unsigned char>(text[i])));
-    }
     return AddWords(state, copy, weight);
   }
   return ScanWords(state, text, size, weight, true);

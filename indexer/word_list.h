@@ -44,9 +44,9 @@ unsigned char UpperWordChar(unsigned char c);
 // Cuts `text` into words and counts them into state.doc_words with `weight`; `text` is
 // overwritten with its upper-cased form. May flush (writes rows), hence the Status.
 Status AddWords(RunState& state, std::string& text, int weight);
-// The same for `size` bytes at `text`, upper-cased in place and not trimmed: the words and
+// The same for `size` bytes at `text`, left as they are (no copy, no trimming): the words and
 // counts are those AddWords finds in the same text (a block of a document).
-Status AddWordsInPlace(RunState& state, char* text, std::size_t size, int weight);
+Status AddBlockWords(RunState& state, const char* text, std::size_t size, int weight);
 // Writes state.doc_words as WordRec rows of the work table; with all == false only the first 92.
 Status FlushWords(RunState& state, bool all);
 // Removes every row of document `doc_num` from `word_table` (current index ByDoc), adding the

@@ -68,21 +68,21 @@ TEST_F(WordListTest, CutsTextIntoWords) {
       // from ending.
       {" ab cd ef, gh ij ", " ", 3, {{"AB CD EF", 1}}, 1},
   };
-  // A block of a document is counted in place, with the same words as a copy of the text.
-  for (bool in_place : {false, true}) {
+  // A block of a document is counted without a copy, with the same words as a copy gives.
+  for (bool as_block : {false, true}) {
     for (const ExtractCase& c : cases) {
       settings_.word_chars = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ") + c.accept;
       settings_.min_word_length = c.min_length;
       ClearDocWords(state_.doc_words);
       state_.words_in_item = 0;
-      if (in_place) {
+      if (as_block) {
         std::string block = c.text;
-        ASSERT_TRUE(AddWordsInPlace(state_, block.data(), block.size(), 1).ok());
+        ASSERT_TRUE(AddBlockWords(state_, block.data(), block.size(), 1).ok());
       } else {
         Add(c.text);
       }
-      EXPECT_EQ(Entries(), c.words) << c.text << " in place " << in_place;
-      EXPECT_EQ(state_.words_in_item, c.counted) << c.text << " in place " << in_place;
+      EXPECT_EQ(Entries(), c.words) << c.text << " as block " << as_block;
+      EXPECT_EQ(state_.words_in_item, c.counted) << c.text << " as block " << as_block;
     }
   }
 }
