@@ -88,6 +88,7 @@ Status DbFile::Error(const std::string& what) const {
 
 Status DbFile::Error(const std::string& what, int rc) const {
   std::string reason;
+  if (broken_ && rc == MDB_BAD_TXN) return Error(what + ": unusable after an earlier failure");
   switch (rc) {
     case MDB_CORRUPTED:
     case MDB_PAGE_NOTFOUND:
@@ -129,12 +130,12 @@ Status DbFile::Open(const std::string& path, OpenMode mode, std::unique_ptr<DbFi
   file->limits_ = current_limits;
   file->path_ = path;
   file->read_only_ = mode == OpenMode::kReadOnly;
-  LEXI_RETURN_IF_ERROR(file->OpenEnvironment(mode));
+  LEXI_RETURN_IF_ERROR(file->OpenEnvironment());
   *out = std::move(file);
   return Status::Ok();
 }
 
-Status DbFile::OpenEnvironment(OpenMode mode) {
+Status DbFile::OpenEnvironment() {
   struct stat st;
   bool exists = stat(path_.c_str(), &st) == 0;
   if (exists && st.st_size > 0) {
@@ -162,7 +163,6 @@ Status DbFile::OpenEnvironment(OpenMode mode) {
     env_ = nullptr;
     return Error("cannot open", rc);
   }
-  (void)mode;
   RegisterMap();
   LEXI_RETURN_IF_ERROR(Begin());
   rc = mdb_dbi_open(txn_, kSchemaDb, read_only_ ? 0 : MDB_CREATE, &schema_);

@@ -104,7 +104,7 @@ class DbFile {
 
  private:
   DbFile() = default;
-  Status OpenEnvironment(OpenMode mode);
+  Status OpenEnvironment();
   Status Begin();
   Status Commit();   // commits and begins the next transaction
   Status GrowMapIfNeeded();
