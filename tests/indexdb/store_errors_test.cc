@@ -153,6 +153,10 @@ TEST_F(StoreTest, FullDiskIsReported) {
   if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
     GTEST_SKIP() << "cannot mount a small file system here";
   }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { umount(dir.c_str()); }
+  } unmount{small};
   std::string path = small + "/BIG.ISF";
   Status status;
   {
@@ -168,7 +172,6 @@ TEST_F(StoreTest, FullDiskIsReported) {
     }
     if (status.ok()) status = store.CloseAll();
   }
-  umount(small.c_str());
   EXPECT_TRUE(Mentions(status, path)) << status.message();
   EXPECT_TRUE(Mentions(status, "disk full")) << status.message();
 }
