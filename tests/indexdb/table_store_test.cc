@@ -30,6 +30,11 @@ TEST_F(StoreTest, InsertionOrderBeforeSetIndexBothWays) {
   EXPECT_FALSE(store.AtEnd(h));
   ASSERT_TRUE(store.MoveNext(h).ok());  // from before the start to the first row
   EXPECT_EQ(Read(store, h).b, 5);
+  ASSERT_TRUE(store.MoveNext(h).ok());
+  std::string image = SmallImage({"Y", 7, 33});
+  ASSERT_TRUE(store.UpdateRow(h, image.data()).ok());  // keeps its place in insertion order
+  EXPECT_EQ(Read(store, h).b, 33);
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{5, 33, 9, 1}));
 }
 
 TEST_F(StoreTest, EmptyTableIsAtEndEverywhere) {
