@@ -3,5 +3,7 @@ add_library(lexi_indexer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/word_list.cc
   ${CMAKE_CURRENT_LIST_DIR}/document_reader.cc
   ${CMAKE_CURRENT_LIST_DIR}/document_blocks.cc
+  ${CMAKE_CURRENT_LIST_DIR}/read_ahead.cc
   ${CMAKE_CURRENT_LIST_DIR}/finish.cc)
-target_link_libraries(lexi_indexer_core PUBLIC lexi_indexdb lexi_common)
+find_package(Threads REQUIRED)
+target_link_libraries(lexi_indexer_core PUBLIC lexi_indexdb lexi_common Threads::Threads)

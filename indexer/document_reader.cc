@@ -18,6 +18,7 @@
 #include "common/number_format.h"
 #include "common/strings.h"
 #include "indexer/document_blocks.h"
+#include "indexer/read_ahead.h"
 #include "indexer/word_list.h"
 
 namespace lexi {
@@ -195,6 +196,17 @@ Status ReadBlocks(RunState& state, const std::string& path, int fd, int64_t rema
   return FinishItem(state, true);
 }
 
+// Replays what a read-ahead worker found in the document, as ReadBlocks would have done it.
+Status ReplayBlocks(RunState& state, const AheadDocument& ahead, int desc_mode) {
+  for (int i = 0; i < ahead.blocks; ++i) AdvanceSpinner(state);
+  if (desc_mode == 3 && ahead.first_line) state.info_row.FileDesc.Set(*ahead.first_line);
+  LEXI_RETURN_IF_ERROR(InsertWordRows(state, ahead.rows));
+  state.words_in_item = ahead.words_in_item;
+  state.info_row.SplitLine2 = -1;
+  state.info_row.WordCt = state.words_in_item;
+  return FinishItem(state, true);
+}
+
 // Reads the document line by line as a sequence of items that begin at the split string.
 Status ReadLines(RunState& state, const std::string& path, const std::optional<std::string>& host,
                  int desc_mode) {
@@ -248,6 +260,8 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
                      const std::string& area) {
   const std::string path = (!dir.empty() && dir.back() == '\\') ? dir + name : dir + "\\" + name;
   const FileFacts facts = GetFileFacts(path, found);
+  // Workers read the files that follow in the search while this one is written.
+  if (found != nullptr) ReadAheadSchedule(state, dir, *found, desc_mode, desc);
 
   bool include = true;
   for (const std::string& pattern : state.entry.exclusions) {
@@ -295,7 +309,15 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
   // The file is resolved and opened once; its size as opened counts in the byte total.
   const std::optional<std::string> host = HostPath(path);
   int64_t opened_size = -1;
-  int fd = OpenDocument(host, &opened_size);
+  AheadDocument ahead;
+  const bool read_ahead = found != nullptr && !state.found_existing && host &&
+                          ReadAheadTake(state, *host, found->found, desc, &ahead);
+  int fd = -1;
+  if (read_ahead) {
+    opened_size = ahead.opened_size;
+  } else {
+    fd = OpenDocument(host, &opened_size);
+  }
   if (facts.size > 0) size64 = std::max<int64_t>(opened_size, facts.size);
   state.bytes_indexed += size64;
   // Whatever happens below, the descriptor is closed: by ReadBlocks, or here.
@@ -324,7 +346,10 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
 
   ClearDocWords(state.doc_words);
   state.words_in_item = 0;
-  if (state.settings->title_weight != 0) {
+  if (read_ahead) {
+    // The worker cut the description first, as below; only rows it had to write are left.
+    LEXI_RETURN_IF_ERROR(InsertWordRows(state, ahead.desc_rows));
+  } else if (state.settings->title_weight != 0) {
     std::string copy = desc;
     LEXI_RETURN_IF_ERROR(AddWords(state, copy, state.settings->title_weight));
   }
@@ -344,6 +369,7 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
     return Status::Ok();
   }
 
+  if (read_ahead) return ReplayBlocks(state, ahead, desc_mode);
   if (state.entry.split.empty()) {
     const int blocks_fd = fd;
     fd = -1;

@@ -19,6 +19,7 @@
 #include "common/number_format.h"
 #include "common/process.h"
 #include "indexdb/schema.h"
+#include "indexer/read_ahead.h"
 #include "indexer/word_list.h"
 
 namespace lexi {
@@ -266,6 +267,7 @@ Status FinishDatabase(RunState& state) {
   RunFiles files;
   LEXI_RETURN_IF_ERROR(ResolveFiles(state, &files));
 
+  ReadAheadDiscard();  // every document has been read
   Locate(11, 1);
   int32_t total = 0;
   LEXI_RETURN_IF_ERROR(store.RowCount(state.word_rec, &total));

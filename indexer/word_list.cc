@@ -124,6 +124,14 @@ Status ScanWords(RunState& state, const char* text, std::size_t size, int weight
   return Status::Ok();
 }
 
+Status InsertWordRow(RunState& state, const DocWord& entry) {
+  state.word_row.Word.bytes = entry.word;
+  state.word_row.WordCt = entry.count;
+  state.word_row.DocNum = state.cur_doc_num;
+  state.word_row.SplitItem = state.split_counter;
+  return InsertRow(*state.store, state.word_rec, state.word_row);
+}
+
 }  // namespace
 
 unsigned char UpperWordChar(unsigned char c) { return kUpper.map[c]; }
@@ -170,13 +178,11 @@ Status FlushWords(RunState& state, bool all) {
   DocWords& words = state.doc_words;
   std::size_t n = words.entries.size();
   if (!all && n > kDocWordsFlush) n = kDocWordsFlush;
-  for (std::size_t i = 0; i < n; ++i) {
-    const DocWord& entry = words.entries[i];
-    state.word_row.Word.bytes = entry.word;
-    state.word_row.WordCt = entry.count;
-    state.word_row.DocNum = state.cur_doc_num;
-    state.word_row.SplitItem = state.split_counter;
-    LEXI_RETURN_IF_ERROR(InsertRow(*state.store, state.word_rec, state.word_row));
+  if (words.spill != nullptr) {
+    words.spill->insert(words.spill->end(), words.entries.begin(),
+                        words.entries.begin() + static_cast<long>(n));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) LEXI_RETURN_IF_ERROR(InsertWordRow(state, words.entries[i]));
   }
   if (n == words.entries.size()) {
     ClearDocWords(words);
@@ -184,6 +190,11 @@ Status FlushWords(RunState& state, bool all) {
     words.entries.erase(words.entries.begin(), words.entries.begin() + static_cast<long>(n));
     RebuildSlots(words);
   }
+  return Status::Ok();
+}
+
+Status InsertWordRows(RunState& state, const std::vector<DocWord>& words) {
+  for (const DocWord& entry : words) LEXI_RETURN_IF_ERROR(InsertWordRow(state, entry));
   return Status::Ok();
 }
 

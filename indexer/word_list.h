@@ -31,6 +31,9 @@ struct DocWords {
   std::vector<DocWord> entries;
   std::array<int16_t, 1024> slots{};  // entry index + 1 per slot, 0 = free
   std::size_t slots_for = 0;          // entries.size() that `slots` describes
+  // When set, FlushWords appends the entries it writes here instead of inserting rows: a reader
+  // working ahead of the main thread collects a document's rows to be inserted later, in order.
+  std::vector<DocWord>* spill = nullptr;
 };
 
 // Empties the list.
@@ -47,8 +50,11 @@ Status AddWords(RunState& state, std::string& text, int weight);
 // The same for `size` bytes at `text`, left as they are (no copy, no trimming): the words and
 // counts are those AddWords finds in the same text (a block of a document).
 Status AddBlockWords(RunState& state, const char* text, std::size_t size, int weight);
-// Writes state.doc_words as WordRec rows of the work table; with all == false only the first 92.
+// Writes state.doc_words as WordRec rows of the work table (or to its spill list); with
+// all == false only the first 92.
 Status FlushWords(RunState& state, bool all);
+// Inserts `words` as WordRec rows of the current document and item, in order.
+Status InsertWordRows(RunState& state, const std::vector<DocWord>& words);
 // Removes every row of document `doc_num` from `word_table` (current index ByDoc), adding the
 // number removed to state.words_deleted. The sentinel row, whose DocNum is the highest document
 // number, is never removed.
