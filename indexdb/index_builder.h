@@ -11,7 +11,7 @@
 
 namespace lexi {
 
-inline constexpr std::size_t kDefaultIndexBuildBudget = std::size_t{512} << 20;
+inline constexpr std::size_t kDefaultIndexBuildBudget = std::size_t{256} << 20;
 
 // Fills `index` (REQUIRES: empty) from `table`'s rows. `budget` bounds the bytes of keys, row
 // images and sort entries held in memory at once.
