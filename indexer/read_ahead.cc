@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::size_t kMaxAhead = 48;
 constexpr unsigned kMaxWorkers = 8;
+constexpr int kSpins = 2000;  // polls (each a yield) before a thread sleeps
 
 // The inputs a document's outcome depends on besides its text.
 struct Inputs {
@@ -59,6 +61,7 @@ struct Job {
   FileStamp stamp;
   bool usable = false;
   bool done = false;
+  std::atomic<bool> finished{false};  // `done`, for polling without the mutex
   bool dropped = false;  // passed by before a worker took it up: not to be read
 };
 
@@ -108,17 +111,29 @@ class Pool {
     for (unsigned i = 0; i < n; ++i) std::thread([this] { Work(); }).detach();
   }
 
+  // Wake-ups are costly next to a small document: a worker is woken only when one is idle, and
+  // the main thread only when it waits.
+  // A thread with nothing to do first polls for a while before it sleeps, so that in the steady
+  // flow of documents nobody sleeps and no wake-up is needed.
   void Submit(const std::shared_ptr<Job>& job) {
+    bool wake = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       queue_.push_back(job);
+      queued_.store(queue_.size(), std::memory_order_release);
+      wake = idle_ > 0;
     }
-    work_cv_.notify_one();
+    if (wake) work_cv_.notify_one();
   }
 
   void Wait(const std::shared_ptr<Job>& job) {
+    for (int spin = 0; spin < kSpins && !job->finished.load(std::memory_order_acquire); ++spin) {
+      std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
+    ++waiting_;
     done_cv_.wait(lock, [&] { return job->done; });
+    --waiting_;
   }
 
   void Drop(const std::shared_ptr<Job>& job) {
@@ -131,21 +146,31 @@ class Pool {
     while (true) {
       std::shared_ptr<Job> job;
       {
+        for (int spin = 0; spin < kSpins && queued_.load(std::memory_order_acquire) == 0; ++spin) {
+          std::this_thread::yield();
+        }
         std::unique_lock<std::mutex> lock(mutex_);
+        ++idle_;
         work_cv_.wait(lock, [&] { return !queue_.empty(); });
+        --idle_;
         job = std::move(queue_.front());
         queue_.pop_front();
+        queued_.store(queue_.size(), std::memory_order_release);
         if (job->dropped) {
           job->done = true;
+          job->finished.store(true, std::memory_order_release);
           continue;
         }
       }
       ReadDocument(*job);
+      bool wake = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         job->done = true;
+        job->finished.store(true, std::memory_order_release);
+        wake = waiting_ > 0;
       }
-      done_cv_.notify_all();
+      if (wake) done_cv_.notify_all();
     }
   }
 
@@ -153,6 +178,9 @@ class Pool {
   std::condition_variable work_cv_;
   std::condition_variable done_cv_;
   std::deque<std::shared_ptr<Job>> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), for polling without the mutex
+  int idle_ = 0;     // workers waiting for a job
+  int waiting_ = 0;  // main-thread waits in progress
 };
 
 Pool& ThePool() {
@@ -168,6 +196,8 @@ struct Ahead {
   const DosEntry* listing = nullptr;  // identity of the record's match list
   std::size_t listing_size = 0;
   std::size_t scheduled_to = 0;       // matches below this index have been looked at
+  std::size_t last_next = 0;          // the search's next match at the last call
+  std::optional<std::string> host_dir;  // the search's directory on the host
 };
 
 Ahead& TheAhead() {
@@ -203,13 +233,24 @@ void ReadAheadSchedule(const RunState& state, const std::string& dir, const Sear
   if (!Applies(state)) return;
   Ahead& ahead = TheAhead();
   const DosEntry* listing = record.matches.empty() ? nullptr : record.matches.data();
+  // A search goes forward one match per document; anything else is another search.
   if (ahead.record != &record || ahead.listing != listing ||
-      ahead.listing_size != record.matches.size() || ahead.scheduled_to < record.next) {
+      ahead.listing_size != record.matches.size() || record.next <= ahead.last_next ||
+      ahead.scheduled_to < record.next) {
     ahead.record = &record;
     ahead.listing = listing;
     ahead.listing_size = record.matches.size();
     ahead.scheduled_to = record.next;
+    for (const std::shared_ptr<Job>& job : ahead.jobs) ThePool().Drop(job);
+    ahead.jobs.clear();
+    // The listing was just made from this directory; its entries carry their host names.
+    ahead.host_dir = HostPath(dir);
+    if (ahead.host_dir && !ahead.host_dir->empty() && ahead.host_dir->back() != '/') {
+      *ahead.host_dir += '/';
+    }
   }
+  ahead.last_next = record.next;
+  if (!ahead.host_dir) return;
   while (ahead.scheduled_to < record.matches.size() && ahead.jobs.size() < kMaxAhead) {
     const DosEntry& entry = record.matches[ahead.scheduled_to];
     // The walker enters a directory before the files after it: stop there for now.
@@ -221,11 +262,10 @@ void ReadAheadSchedule(const RunState& state, const std::string& dir, const Sear
       if (MatchesPattern(pattern, entry.dos_name)) excluded = true;
     }
     if (excluded) continue;
-    std::optional<std::string> host = HostPath(dir + entry.dos_name);
-    if (!host) continue;
+    const std::string host = *ahead.host_dir + entry.host_name;
     const std::string& item_desc = desc_mode == 2 ? entry.dos_name : desc_mode == 3 ? "*" : desc;
     auto job = std::make_shared<Job>();
-    job->inputs = InputsFor(state, *host, entry, item_desc);
+    job->inputs = InputsFor(state, host, entry, item_desc);
     ahead.jobs.push_back(job);
     ThePool().Submit(job);
   }
@@ -262,6 +302,8 @@ void ReadAheadDiscard() {
   ahead.listing = nullptr;
   ahead.listing_size = 0;
   ahead.scheduled_to = 0;
+  ahead.last_next = 0;
+  ahead.host_dir.reset();
 }
 
 }  // namespace lexi

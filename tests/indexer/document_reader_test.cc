@@ -367,6 +367,66 @@ TEST_F(DocumentReaderTest, FileFactsFromTheWalkersSearchRecord) {
   EXPECT_EQ(rows[0].WordCt, 2);
 }
 
+// The documents of a directory search are read ahead by workers while the main thread writes the
+// ones before them. What that gives must be what reading each document on the spot gives (as
+// with /DEBUG, which is never read ahead): the same word rows in the same order, partial flushes
+// included, the same FileInfo rows and the same screen lines.
+TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
+  std::string many;  // more than 450 distinct words: flushed partway, words met again later
+  for (int i = 0; i < 700; ++i) {
+    many += std::string(1, static_cast<char>('A' + i % 26)) +
+            static_cast<char>('A' + i / 26 % 26) + "Q" + (i % 7 == 0 ? " again\r\n" : " ");
+  }
+  std::string blocks;  // several blocks, cut after their line ends
+  for (int i = 0; i < 2500; ++i) blocks += "Block line " + std::to_string(i % 50) + " text\r\n";
+  WriteFile("c/work/docs/a.txt", "Alpha beta gamma\r\nalpha delta\r\n");
+  WriteFile("c/work/docs/b.txt", many);
+  WriteFile("c/work/docs/c.txt", blocks);
+  WriteFile("c/work/docs/d.bin", std::string(3000, 'x'));  // not text
+  WriteFile("c/work/docs/e.txt", "");
+  WriteFile("c/work/docs/f.txt", "Zeta eta theta\r\n");
+  WriteFile("c/work/docs/g.txt", "Some words here again\r\n");
+
+  struct Outcome {
+    std::vector<WordRecRow> words;
+    std::vector<FileInfoRow> infos;
+    std::vector<std::string> lines;
+  };
+  auto run = [&](int desc_mode, bool on_the_spot) {
+    StartRun('N');
+    if (on_the_spot) state_.trace = std::tmpfile();
+    const std::size_t first_line = PrintedLines().size();
+    SearchRecord record;
+    EXPECT_EQ(FindFirst(record, "C:\\WORK\\DOCS\\*.*", 0), 0);
+    do {
+      EXPECT_TRUE(IndexDocument(state_, "C:\\WORK\\DOCS\\", FoundName(record), desc_mode,
+                                "Some words here", &record, "")
+                      .ok());
+      EXPECT_TRUE(FinishItem(state_, true).ok());
+    } while (FindNext(record) == 0);
+    Outcome out{WorkWordRows(), WorkInfoRows(), {}};
+    const std::vector<std::string> lines = PrintedLines();
+    for (std::size_t i = first_line; i < lines.size(); ++i) {
+      if (lines[i].rfind("DEBUG", 0) == 0) continue;
+      // The time of day that begins a line may differ between the runs.
+      out.lines.push_back(lines[i].size() > 8 && lines[i][2] == ':' ? lines[i].substr(8)
+                                                                     : lines[i]);
+    }
+    if (state_.trace != nullptr) std::fclose(state_.trace);
+    state_.trace = nullptr;
+    return out;
+  };
+  for (int desc_mode : {1, 2, 3}) {
+    const Outcome ahead = run(desc_mode, false);
+    const Outcome spot = run(desc_mode, true);
+    EXPECT_GT(ahead.words.size(), 700u) << desc_mode;
+    EXPECT_EQ(ahead.words, spot.words) << desc_mode;
+    EXPECT_EQ(ahead.infos, spot.infos) << desc_mode;
+    EXPECT_EQ(ahead.lines, spot.lines) << desc_mode;
+    EXPECT_EQ(ahead.infos.size(), 6u) << desc_mode;  // the empty file gets no row
+  }
+}
+
 TEST_F(DocumentReaderTest, UnchangedDocumentFoundUnderAnotherAreaTakesTheNewArea) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
   settings_.area = "ONE";
