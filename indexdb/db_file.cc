@@ -1,6 +1,7 @@
 // The database file: environment, transaction, catalogue (see db_file.h).
 #include "indexdb/db_file.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -176,12 +177,22 @@ void DbFile::RegisterMap() {
   // process's mappings; the map spans the map size whether or not the file is that long.
   UnregisterMapping(map_slot_);
   map_slot_ = -1;
+  map_start_ = nullptr;
+  map_size_ = 0;
   const void* start = nullptr;
   std::size_t size = 0;
   MDB_envinfo info;
   if (FindFileMapping(path_, &start, &size) && mdb_env_info(env_, &info) == 0) {
     map_slot_ = RegisterMapping(start, std::max(size, info.me_mapsize), path_);
+    map_start_ = static_cast<char*>(const_cast<void*>(start));
+    map_size_ = size;
   }
+}
+
+void DbFile::ReleaseMappedPages() {
+  reads_ = 0;
+  // Advice only: should it fail, the pages simply stay until the kernel reclaims them.
+  if (map_start_ != nullptr) (void)madvise(map_start_, map_size_, MADV_DONTNEED);
 }
 
 Status DbFile::Begin() {
@@ -212,6 +223,7 @@ Status DbFile::Commit() {
     return Error("cannot write the file", rc);
   }
   LEXI_RETURN_IF_ERROR(GrowMapIfNeeded());
+  ReleaseMappedPages();
   return Begin();
 }
 
@@ -270,6 +282,7 @@ Status DbFile::Close() {
   if (broken_ && status.ok()) status = Error("changes lost after an earlier failure");
   UnregisterMapping(map_slot_);
   map_slot_ = -1;
+  map_start_ = nullptr;
   mdb_env_close(env_);
   env_ = nullptr;
   return status;

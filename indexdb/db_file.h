@@ -88,6 +88,18 @@ class DbFile {
   // Counts writes and commits: pointers into the map taken before a change may be stale.
   uint64_t writes() const { return writes_; }
 
+  // Reading through LMDB's map makes the file's pages resident in this process: a long scan or
+  // index build would hold the whole file. Every positioning call counts here; every
+  // kReadsPerRelease of them, and at every commit, the map's pages leave the process again
+  // (ReleaseMappedPages). The map is a read-only shared file mapping that LMDB never writes
+  // through (it writes with pwrite), so dropping its pages loses nothing: the next access maps
+  // the same page-cache page again. Pointers into the map stay valid.
+  void NoteRead() {
+    if (++reads_ >= kReadsPerRelease) ReleaseMappedPages();
+  }
+  void ReleaseMappedPages();
+  static constexpr uint32_t kReadsPerRelease = 16384;
+
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);
 
@@ -118,6 +130,9 @@ class DbFile {
   MDB_txn* txn_ = nullptr;
   MDB_dbi schema_ = 0;
   int map_slot_ = -1;
+  char* map_start_ = nullptr;  // the map as found in this process's mappings, or null
+  std::size_t map_size_ = 0;
+  uint32_t reads_ = 0;
   Limits limits_;
   std::size_t random_writes_ = 0;
   std::size_t append_bytes_ = 0;

@@ -45,6 +45,10 @@ class RecordBuffer {
   std::size_t record_size() const { return record_size_; }
   std::size_t count() const { return count_; }
   void Clear() { count_ = 0; }
+  void Release() {
+    data_.reset();
+    count_ = 0;
+  }
   // REQUIRES: before the first Add; at most `records` are added between Clears.
   void Reserve(std::size_t records) {
     data_ = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(1, records) * record_size_);
@@ -168,16 +172,18 @@ class RunFile {
     unlink(buffer.data());
     return true;
   }
+  // Buffered: records come one at a time, and a system call each would cost more than the sort.
   bool Write(const char* data, std::size_t size) {
-    while (size > 0) {
-      ssize_t n = write(fd_, data, size);
-      if (n <= 0) return false;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
+    if (out_.size() + size > kChunk && !Flush()) return false;
+    out_.insert(out_.end(), data, data + size);
     return true;
   }
-  bool Rewind() { return lseek(fd_, 0, SEEK_SET) == 0 && Refill(); }
+  bool Flush() {
+    bool ok = WriteAll(out_.data(), out_.size());
+    out_.clear();
+    return ok;
+  }
+  bool Rewind() { return Flush() && lseek(fd_, 0, SEEK_SET) == 0 && Refill(); }
   // The current record, or nullptr at the end.
   const char* Current() const { return pos_ < chunk_.size() ? chunk_.data() + pos_ : nullptr; }
   bool Advance() {
@@ -187,8 +193,19 @@ class RunFile {
   bool failed() const { return failed_; }
 
  private:
+  static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+  bool WriteAll(const char* data, std::size_t size) {
+    while (size > 0) {
+      ssize_t n = write(fd_, data, size);
+      if (n <= 0) return false;
+      data += n;
+      size -= static_cast<std::size_t>(n);
+    }
+    return true;
+  }
   bool Refill() {
-    chunk_.resize(record_size_ * std::max<std::size_t>(1, (1u << 20) / record_size_));
+    chunk_.resize(record_size_ * std::max<std::size_t>(1, kChunk / record_size_));
     std::size_t got = 0;
     while (got < chunk_.size()) {
       ssize_t n = read(fd_, chunk_.data() + got, chunk_.size() - got);
@@ -202,7 +219,8 @@ class RunFile {
   }
   std::size_t record_size_;
   int fd_ = -1;
-  std::vector<char> chunk_;
+  std::vector<char> out_;    // records not yet written
+  std::vector<char> chunk_;  // records read back
   std::size_t pos_ = 0;
   bool failed_ = false;
 };
@@ -250,6 +268,7 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
         return file->Error("cannot write a sort file (disk full?)");
       }
     }
+    if (!run->Flush()) return file->Error("cannot write a sort file (disk full?)");
     runs.push_back(std::move(run));
     buffer.Clear();
     return Status::Ok();
@@ -266,6 +285,7 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
       status = file->Error("file is damaged (table " + table.name + ")");
       break;
     }
+    file->NoteRead();
     if (buffer.count() == capacity && !(status = spill()).ok()) break;
     buffer.Add(GetRowNumber(static_cast<const char*>(key.mv_data)),
                static_cast<const char*>(value.mv_data));
@@ -286,6 +306,7 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
     return Status::Ok();
   }
   if (buffer.count() > 0) LEXI_RETURN_IF_ERROR(spill());
+  buffer.Release();  // the merge needs only the runs' read-back chunks
   return MergeRuns(runs, index.codec.key_size(), buffer.record_size(), &appender, file);
 }
 

@@ -76,6 +76,7 @@ class Handle : public CursorUser {
   }
 
   Status Move(MDB_cursor_op op) {
+    file_->NoteRead();
     if (op == MDB_NEXT && pos_ == Pos::kRow && cursor_ != nullptr) {  // the scan's step
       int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_NEXT);
       if (rc == 0) {
@@ -120,6 +121,7 @@ class Handle : public CursorUser {
       Status status = AppendKeyValue(column, values[i], &prefix_);
       if (!status.ok()) return file_->Error("seek in " + index_->name + ": " + status.message());
     }
+    file_->NoteRead();
     LEXI_RETURN_IF_ERROR(EnsureCursor());
     LEXI_RETURN_IF_ERROR(SeekKey(prefix_, MDB_SET_RANGE, Pos::kEnd));
     if (equal && pos_ == Pos::kRow &&
