@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -25,8 +26,8 @@ namespace lexi {
 namespace {
 
 constexpr std::size_t kMaxAhead = 48;
-constexpr unsigned kMaxWorkers = 8;
-constexpr int kSpins = 2000;  // polls (each a yield) before a thread sleeps
+constexpr unsigned kMaxWorkers = 4;  // the main thread's writes, not the workers, set the pace
+constexpr auto kPollTime = std::chrono::milliseconds(5);  // polling before a thread sleeps
 
 // The inputs a document's outcome depends on besides its text.
 struct Inputs {
@@ -103,6 +104,16 @@ void ReadDocument(Job& job) {
   job.usable = ok;
 }
 
+// Yields until `ready` holds or kPollTime has passed.
+template <typename Ready>
+void PollUntil(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kPollTime;
+  for (int n = 0; !ready(); ++n) {
+    if (n % 64 == 63 && std::chrono::steady_clock::now() >= until) return;
+    std::this_thread::yield();
+  }
+}
+
 class Pool {
  public:
   Pool() {
@@ -127,9 +138,7 @@ class Pool {
   }
 
   void Wait(const std::shared_ptr<Job>& job) {
-    for (int spin = 0; spin < kSpins && !job->finished.load(std::memory_order_acquire); ++spin) {
-      std::this_thread::yield();
-    }
+    PollUntil([&] { return job->finished.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(mutex_);
     ++waiting_;
     done_cv_.wait(lock, [&] { return job->done; });
@@ -146,9 +155,7 @@ class Pool {
     while (true) {
       std::shared_ptr<Job> job;
       {
-        for (int spin = 0; spin < kSpins && queued_.load(std::memory_order_acquire) == 0; ++spin) {
-          std::this_thread::yield();
-        }
+        PollUntil([&] { return queued_.load(std::memory_order_acquire) != 0; });
         std::unique_lock<std::mutex> lock(mutex_);
         ++idle_;
         work_cv_.wait(lock, [&] { return !queue_.empty(); });
