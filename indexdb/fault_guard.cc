@@ -21,6 +21,8 @@
 
 namespace lexi {
 
+std::atomic<int> active_mapping_slot{-1};
+
 namespace {
 
 constexpr int kSlots = 32;
@@ -35,7 +37,6 @@ struct Slot {
 Slot slots[kSlots];
 std::mutex registry_mutex;
 bool installed = false;
-std::atomic<int> active_slot{-1};
 uintptr_t lmdb_code_start = 0;  // the LMDB library's mapped range, code included
 uintptr_t lmdb_code_end = 0;
 struct sigaction previous_segv;
@@ -71,7 +72,7 @@ void OnFault(int sig, siginfo_t* info, void* context) {
     if (start != 0 && address >= start && address < end) EndForDamagedFile(slot.path);
   }
   uintptr_t pc = FaultingInstruction(context);
-  int active = active_slot.load(std::memory_order_acquire);
+  int active = active_mapping_slot.load(std::memory_order_acquire);
   if (pc != 0 && pc >= lmdb_code_start && pc < lmdb_code_end && active >= 0 &&
       slots[active].start.load(std::memory_order_acquire) != 0) {
     EndForDamagedFile(slots[active].path);
@@ -180,7 +181,6 @@ bool FindFileMapping(const std::string& path, const void** start, std::size_t* s
   return false;
 }
 
-void SetActiveMapping(int slot) { active_slot.store(slot, std::memory_order_release); }
 
 void UnregisterMapping(int slot) {
   if (slot < 0 || slot >= kSlots) return;

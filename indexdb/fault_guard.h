@@ -9,6 +9,7 @@
 // also taken as damage of the database the store used last (see SetActiveMapping).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -18,8 +19,12 @@ namespace lexi {
 // first use. Returns a slot number for Unregister, or -1 when the registry is full.
 int RegisterMapping(const void* start, std::size_t size, const std::string& path);
 void UnregisterMapping(int slot);
-// Names the database whose operation is running, for faults inside the LMDB library.
-void SetActiveMapping(int slot);
+// The slot of the database whose operation is running, for faults inside the LMDB library.
+extern std::atomic<int> active_mapping_slot;
+// Names the database whose operation is running. Inline: every store operation calls it.
+inline void SetActiveMapping(int slot) {
+  active_mapping_slot.store(slot, std::memory_order_release);
+}
 
 // Finds the memory mapping of the file `path` in this process (from /proc/self/maps, matched
 // by device and inode). False when the file is not mapped.

@@ -61,26 +61,24 @@ class RecordBuffer {
   }
   const char* Record(std::size_t i) const { return data_.get() + i * record_size_; }
 
-  // Record numbers in key order. A counting pass on the first two key bytes places the entries
-  // in 65536 buckets, and each bucket is sorted on its own: far fewer comparisons, each bucket
-  // sorted while it sits in cache.
-  std::vector<SortEntry> Sorted() const {
+  // Visits the records in key order, calling `out(record)` for each until it fails. The records
+  // are first moved in place into 65536 buckets by their first two key bytes (a counting pass,
+  // then cycles of swaps: each record moves once, to the advancing head of its bucket, so the
+  // writes stream instead of scattering). Each bucket is then sorted on its own while it sits in
+  // cache, and its records are handed out from there, so no pass reads the buffer at random.
+  template <typename Out>
+  Status ForEachSorted(Out out) {
     std::size_t n = count(), k = codec_.key_size();
     if (InKeyOrder()) {  // e.g. ByDoc over rows written document by document
-      std::vector<SortEntry> entries(n);
-      for (std::size_t i = 0; i < n; ++i) entries[i].record = static_cast<uint32_t>(i);
-      return entries;
+      for (std::size_t i = 0; i < n; ++i) LEXI_RETURN_IF_ERROR(out(Record(i)));
+      return Status::Ok();
     }
     std::vector<std::size_t> start(65537, 0);
-    for (std::size_t i = 0; i < n; ++i) ++start[Bucket(i) + 1];
+    for (std::size_t i = 0; i < n; ++i) ++start[Bucket(Record(i)) + 1];
     for (std::size_t b = 1; b <= 65536; ++b) start[b] += start[b - 1];
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    std::vector<SortEntry> entries(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      auto p = reinterpret_cast<const unsigned char*>(Record(i));
-      entries[next[Bucket(i)]++] = {LoadBigEndian(p, k), k > 8 ? LoadBigEndian(p + 8, k - 8) : 0,
-                                    static_cast<uint32_t>(i)};
-    }
+    PlaceInBuckets(start);
+
+    std::vector<SortEntry> entries;
     auto less = [this, k](const SortEntry& a, const SortEntry& b) {
       if (a.p0 != b.p0) return a.p0 < b.p0;
       if (a.p1 != b.p1) return a.p1 < b.p1;
@@ -88,12 +86,19 @@ class RecordBuffer {
       return std::memcmp(Record(a.record) + 16, Record(b.record) + 16, k - 16) < 0;
     };
     for (std::size_t b = 0; b < 65536; ++b) {
-      if (start[b + 1] - start[b] > 1) {
-        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start[b]),
-                  entries.begin() + static_cast<std::ptrdiff_t>(start[b + 1]), less);
+      std::size_t first = start[b], size = start[b + 1] - first;
+      if (size == 1) LEXI_RETURN_IF_ERROR(out(Record(first)));
+      if (size <= 1) continue;
+      entries.resize(size);
+      for (std::size_t i = 0; i < size; ++i) {
+        auto p = reinterpret_cast<const unsigned char*>(Record(first + i));
+        entries[i] = {LoadBigEndian(p, k), k > 8 ? LoadBigEndian(p + 8, k - 8) : 0,
+                      static_cast<uint32_t>(first + i)};
       }
+      std::sort(entries.begin(), entries.end(), less);
+      for (const SortEntry& e : entries) LEXI_RETURN_IF_ERROR(out(Record(e.record)));
     }
-    return entries;
+    return Status::Ok();
   }
 
  private:
@@ -104,9 +109,39 @@ class RecordBuffer {
     return true;
   }
 
-  std::size_t Bucket(std::size_t i) const {
-    auto p = reinterpret_cast<const unsigned char*>(Record(i));
+  static std::size_t Bucket(const char* record) {
+    auto p = reinterpret_cast<const unsigned char*>(record);
     return (std::size_t{p[0]} << 8) | p[1];  // every key has at least the row number's 8 bytes
+  }
+
+  char* MutableRecord(std::size_t i) { return data_.get() + i * record_size_; }
+
+  // Moves every record into its bucket [start[b], start[b + 1]) in place.
+  void PlaceInBuckets(const std::vector<std::size_t>& start) {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    std::vector<char> carried(record_size_), swap(record_size_);
+    for (std::size_t b = 0; b < 65536; ++b) {
+      while (next[b] < start[b + 1]) {
+        char* home = MutableRecord(next[b]);
+        std::size_t d = Bucket(home);
+        if (d == b) {
+          ++next[b];
+          continue;
+        }
+        // Carry the record to its bucket's head, take the one found there, and so on until a
+        // record of bucket b comes back to fill the hole.
+        std::memcpy(carried.data(), home, record_size_);
+        while (d != b) {
+          char* slot = MutableRecord(next[d]++);
+          std::memcpy(swap.data(), slot, record_size_);
+          std::memcpy(slot, carried.data(), record_size_);
+          std::memcpy(carried.data(), swap.data(), record_size_);
+          d = Bucket(carried.data());
+        }
+        std::memcpy(home, carried.data(), record_size_);
+        ++next[b];
+      }
+    }
   }
 
   const IndexCodec& codec_;
@@ -263,11 +298,12 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
   auto spill = [&]() -> Status {
     auto run = std::make_unique<RunFile>(buffer.record_size());
     if (!run->Create()) return file->Error("cannot create a sort file in the temporary directory");
-    for (const SortEntry& e : buffer.Sorted()) {
-      if (!run->Write(buffer.Record(e.record), buffer.record_size())) {
+    LEXI_RETURN_IF_ERROR(buffer.ForEachSorted([&](const char* record) {
+      if (!run->Write(record, buffer.record_size())) {
         return file->Error("cannot write a sort file (disk full?)");
       }
-    }
+      return Status::Ok();
+    }));
     if (!run->Flush()) return file->Error("cannot write a sort file (disk full?)");
     runs.push_back(std::move(run));
     buffer.Clear();
@@ -296,14 +332,8 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
 
   Appender appender(file, index);
   if (runs.empty()) {
-    std::vector<SortEntry> sorted = buffer.Sorted();
-    // The records are visited in key order, that is at random: fetch ahead to hide the misses.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-      if (i + kAhead < sorted.size()) __builtin_prefetch(buffer.Record(sorted[i + kAhead].record));
-      LEXI_RETURN_IF_ERROR(appender.Append(buffer.Record(sorted[i].record), buffer.record_size()));
-    }
-    return Status::Ok();
+    return buffer.ForEachSorted(
+        [&](const char* record) { return appender.Append(record, buffer.record_size()); });
   }
   if (buffer.count() > 0) LEXI_RETURN_IF_ERROR(spill());
   buffer.Release();  // the merge needs only the runs' read-back chunks

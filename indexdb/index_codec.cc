@@ -87,6 +87,25 @@ IndexCodec::IndexCodec(const Layout& layout, const std::vector<int>& key_columns
     key_size_ += key_.back().size;
   }
   key_size_ += kRowNumberSize;
+  std::size_t at = 0;
+  for (const Piece& p : key_) {
+    steps_.push_back({p.type, false, static_cast<uint32_t>(at), static_cast<uint32_t>(p.offset),
+                      static_cast<uint32_t>(p.size)});
+    at += p.size;
+  }
+  at = 0;
+  for (const Piece& p : rest_) {
+    // Columns stored side by side in both the value and the image are copied as one.
+    Step* last = steps_.empty() ? nullptr : &steps_.back();
+    if (last != nullptr && last->from_value && last->from + last->size == at &&
+        last->to + last->size == p.offset) {
+      last->size += static_cast<uint32_t>(p.size);
+    } else {
+      steps_.push_back({ColumnType::kText, true, static_cast<uint32_t>(at),
+                        static_cast<uint32_t>(p.offset), static_cast<uint32_t>(p.size)});
+    }
+    at += p.size;
+  }
 }
 
 void IndexCodec::MakeKey(const char* image, uint64_t row, char* key) const {
@@ -116,40 +135,36 @@ void IndexCodec::MakeValue(const char* image, char* value) const {
 }
 
 void IndexCodec::Assemble(const char* key, const char* value, char* image) const {
-  // One switch per column on its type: this runs for every row read through an index.
-  for (const Piece& p : key_) {
-    char* field = image + p.offset;
-    switch (p.type) {
+  // One switch per step on its type: this runs for every row read through an index.
+  for (const Step& step : steps_) {
+    const char* from = (step.from_value ? value : key) + step.from;
+    char* field = image + step.to;
+    switch (step.type) {
       case ColumnType::kText:
-        CopySmall(field, key, p.size);
+        CopySmall(field, from, step.size);
         break;
       case ColumnType::kInt16: {
         uint16_t v;
-        std::memcpy(&v, key, 2);
+        std::memcpy(&v, from, 2);
         v = static_cast<uint16_t>(__builtin_bswap16(v) ^ 0x8000u);
         std::memcpy(field, &v, 2);
         break;
       }
       case ColumnType::kInt32: {
         uint32_t v;
-        std::memcpy(&v, key, 4);
+        std::memcpy(&v, from, 4);
         v = __builtin_bswap32(v) ^ 0x80000000u;
         std::memcpy(field, &v, 4);
         break;
       }
       case ColumnType::kFloat64: {
         uint64_t v;
-        std::memcpy(&v, key, 8);
+        std::memcpy(&v, from, 8);
         v = FromKeyBits(ColumnType::kFloat64, __builtin_bswap64(v), 8);
         std::memcpy(field, &v, 8);
         break;
       }
     }
-    key += p.size;
-  }
-  for (const Piece& p : rest_) {
-    CopySmall(image + p.offset, value, p.size);
-    value += p.size;
   }
 }
 

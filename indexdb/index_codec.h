@@ -36,8 +36,18 @@ class IndexCodec {
     std::size_t offset;  // in the row image
     std::size_t size;
   };
+  // One step of Assemble: a field taken from the key (decoded) or the value (copied as is),
+  // with both offsets worked out beforehand.
+  struct Step {
+    ColumnType type;
+    bool from_value;
+    uint32_t from;  // offset in the key or the value
+    uint32_t to;    // offset in the row image
+    uint32_t size;
+  };
   std::vector<Piece> key_;
   std::vector<Piece> rest_;
+  std::vector<Step> steps_;
   std::size_t key_size_ = 0;
   std::size_t value_size_ = 0;
   std::size_t image_size_ = 0;
