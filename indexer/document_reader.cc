@@ -307,15 +307,16 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
   row.SplitLine1 = 0;
   if (state.docs_indexed < INT32_MAX) ++state.docs_indexed;
   // The file is resolved and opened once; its size as opened counts in the byte total.
-  const std::optional<std::string> host = HostPath(path);
   int64_t opened_size = -1;
   AheadDocument ahead;
-  const bool read_ahead = found != nullptr && !state.found_existing && host &&
-                          ReadAheadTake(state, *host, found->found, desc, &ahead);
+  const bool read_ahead =
+      found != nullptr && !state.found_existing && ReadAheadTake(state, *found, desc, &ahead);
+  std::optional<std::string> host;
   int fd = -1;
   if (read_ahead) {
     opened_size = ahead.opened_size;
   } else {
+    host = HostPath(path);
     fd = OpenDocument(host, &opened_size);
   }
   if (facts.size > 0) size64 = std::max<int64_t>(opened_size, facts.size);

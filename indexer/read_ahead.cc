@@ -278,14 +278,18 @@ void ReadAheadSchedule(const RunState& state, const std::string& dir, const Sear
   }
 }
 
-bool ReadAheadTake(const RunState& state, const std::string& host, const DosEntry& entry,
-                   const std::string& desc, AheadDocument* out) {
+bool ReadAheadTake(const RunState& state, const SearchRecord& record, const std::string& desc,
+                   AheadDocument* out) {
   Ahead& ahead = TheAhead();
   if (ahead.jobs.empty()) return false;
   if (!Applies(state)) {
     ReadAheadDiscard();
     return false;
   }
+  const DosEntry* listing = record.matches.empty() ? nullptr : record.matches.data();
+  if (ahead.record != &record || ahead.listing != listing || !ahead.host_dir) return false;
+  const DosEntry& entry = record.found;
+  const std::string host = *ahead.host_dir + entry.host_name;
   auto it = std::find_if(ahead.jobs.begin(), ahead.jobs.end(),
                          [&](const std::shared_ptr<Job>& job) { return job->inputs.host == host; });
   if (it == ahead.jobs.end()) return false;

@@ -34,11 +34,12 @@ struct AheadDocument {
 void ReadAheadSchedule(const RunState& state, const std::string& dir, const SearchRecord& record,
                        int desc_mode, const std::string& desc);
 
-// Takes the worker's outcome for the file `host` (the match `entry` of the search) read with the
-// description `desc`, waiting for the worker when it is still reading. False when no worker read
-// it with the same inputs, or the file changed since: the caller then reads it itself.
-bool ReadAheadTake(const RunState& state, const std::string& host, const DosEntry& entry,
-                   const std::string& desc, AheadDocument* out);
+// Takes the worker's outcome for the current match of `record` (the file the document reader is
+// about to read) read with the description `desc`, waiting for the worker when it is still
+// reading. False when no worker read it with the same inputs, or the file changed since: the
+// caller then reads it itself.
+bool ReadAheadTake(const RunState& state, const SearchRecord& record, const std::string& desc,
+                   AheadDocument* out);
 
 // Drops every outcome not yet taken (the end of the documents of a run).
 void ReadAheadDiscard();
