@@ -1,7 +1,9 @@
-// Index finishing and installation. Duplicates are removed in place: the work database, which
-// already holds FileInfo, loses its duplicate word rows and becomes the finished database, so no
-// row is copied. Packing copies it into a fresh file, each table in ByDoc order with its indexes
-// built in one sorted pass, which yields the same tables as indexing while adding.
+// Index finishing and installation. An updated or appended database has its duplicates removed
+// in place: the work database, which already holds FileInfo, becomes the finished database. A new
+// database, where most rows stay, gets its kept rows appended in ByWord order to a fresh word
+// table in the scratch database, with FileInfo copied beside it. Rows are added to unindexed
+// tables and each index is built afterwards in one sorted pass, which yields the same tables as
+// indexing while adding.
 // Installation syncs the finished file and renames it over the installed name in one step, so
 // there is never a moment without an installed database.
 #include "indexer/finish.h"
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/console.h"
 #include "common/dos_names.h"
@@ -79,10 +82,11 @@ bool SameWordKey(const char* a, const char* b) {
          std::memcmp(a + kAfterCount, b + kAfterCount, kWordRecImageSize - kAfterCount) == 0;
 }
 
-// Duplicate removal in place: one pass over the work word table in ByWord order that deletes
-// every row whose key (Word, DocNum, SplitItem) equals the one before it, so the first row of
-// each group of equal keys stays. Only the key bytes of each row image are compared.
-Status RemoveDuplicates(RunState& state, int32_t total) {
+// Duplicate removal: one pass over the work word table in ByWord order; of each group of rows
+// with equal keys (Word, DocNum, SplitItem) the first stays. With `keep` < 0 the others are
+// deleted in place; otherwise the rows that stay are inserted into the unindexed table `keep`,
+// in ByWord order, and its indexes are built afterwards. Only the key bytes are compared.
+Status RemoveDuplicates(RunState& state, int32_t total, int keep) {
   TableStore& store = *state.store;
   const int work = state.word_rec;
   const int progress_row = CursorRow();
@@ -105,7 +109,8 @@ Status RemoveDuplicates(RunState& state, int32_t total) {
     }
     if (read == 1 || !SameWordKey(row, prev)) {
       ++kept;
-    } else {
+      if (keep >= 0) LEXI_RETURN_IF_ERROR(store.InsertRow(keep, row));
+    } else if (keep < 0) {
       LEXI_RETURN_IF_ERROR(store.DeleteRow(work));
     }
     if (read % kProgressEvery == 0) PrintProgress(progress_row, read, kept, total);
@@ -114,11 +119,10 @@ Status RemoveDuplicates(RunState& state, int32_t total) {
   }
   if (read > 0) DecodeRow(rows[cur ^ 1], &state.word_row);
   PrintProgress(progress_row, read, kept, total);
-  // A new database gets ByDoc only now, over the rows that stay; a copied one has it already.
-  if (state.disposition == 'N') {
-    LEXI_RETURN_IF_ERROR(store.CreateIndex(work, kByDoc, false, WordRecByDocKey()));
-  }
-  return store.SetIndex(work, kByDoc);
+  if (keep < 0) return store.SetIndex(work, kByDoc);
+  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByWord, false, WordRecByWordKey()));
+  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByDoc, false, WordRecByDocKey()));
+  return store.SetIndex(keep, kByDoc);
 }
 
 // /UPDATE: removes the documents this run did not see; otherwise stamps every row.
@@ -236,16 +240,15 @@ Status CopyTable(const std::string& from_path, const std::string& to_path, const
   return store.CloseAll();
 }
 
-// Copies the finished database (the work file) into a fresh file under the scratch name; the
-// unpacked file is deleted.
-Status Pack(const RunFiles& files) {
+// Copies the finished database `from` into a fresh file `to`; the unpacked file is deleted.
+Status Pack(const std::string& from, const std::string& to) {
   PrintLine(TimeOfDay() + ": Packing ISAM file");
-  LEXI_RETURN_IF_ERROR(RemoveIfPresent(files.scratch));
-  LEXI_RETURN_IF_ERROR(CopyTable(files.work, files.scratch, kFileInfo, FileInfoLayout(), kByDoc,
+  LEXI_RETURN_IF_ERROR(RemoveIfPresent(to));
+  LEXI_RETURN_IF_ERROR(CopyTable(from, to, kFileInfo, FileInfoLayout(), kByDoc,
                                  {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
-  LEXI_RETURN_IF_ERROR(CopyTable(files.work, files.scratch, kWordRec, WordRecLayout(), kByDoc,
+  LEXI_RETURN_IF_ERROR(CopyTable(from, to, kWordRec, WordRecLayout(), kByDoc,
                                  {{kByWord, WordRecByWordKey()}, {kByDoc, WordRecByDocKey()}}));
-  return TableStore::DeleteFile(files.work);
+  return TableStore::DeleteFile(from);
 }
 
 // Puts the finished database in place of the installed one in one atomic rename.
@@ -278,18 +281,27 @@ Status FinishDatabase(RunState& state) {
     EndProgram(0);
   }
 
-  // A new work word table gets ByWord now and ByDoc after the duplicates are gone, so that the
-  // removals do not have to keep a second index current.
-  if (state.disposition == 'N') {
+  // A new database keeps the rows that stay in a fresh word table in the scratch file: most of
+  // its rows are kept and appending them in order costs far less than deleting the others. A
+  // copied database has few new rows, so its duplicates are deleted in place.
+  const bool fresh = state.disposition == 'N';
+  int words = state.word_rec;
+  if (fresh) {
     LEXI_RETURN_IF_ERROR(store.CreateIndex(state.word_rec, kByWord, false, WordRecByWordKey()));
+    LEXI_RETURN_IF_ERROR(RemoveIfPresent(files.scratch));
+    LEXI_RETURN_IF_ERROR(store.OpenTable(files.scratch, kWordRec, WordRecLayout(), &words));
   }
   LEXI_RETURN_IF_ERROR(store.SetIndex(state.word_rec, kByWord));
 
-  LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, total));
+  LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, total, fresh ? words : -1));
   if (state.abort_requested) return Status::Ok();
 
-  LEXI_RETURN_IF_ERROR(SettleGenerations(state, state.word_rec));
-  LEXI_RETURN_IF_ERROR(UpdateSentinel(state, state.word_rec));
+  LEXI_RETURN_IF_ERROR(SettleGenerations(state, words));
+  if (fresh) {
+    LEXI_RETURN_IF_ERROR(store.CloseTable(state.word_rec));
+    state.word_rec = -1;
+  }
+  LEXI_RETURN_IF_ERROR(UpdateSentinel(state, words));
 
   int32_t files_count = 0;
   LEXI_RETURN_IF_ERROR(store.RowCount(state.file_info, &files_count));
@@ -300,14 +312,21 @@ Status FinishDatabase(RunState& state) {
   state.file_info = -1;
   state.word_rec = -1;
 
-  // The work database, with its duplicates removed, is the finished database.
+  // The finished database: the work file with its duplicates removed, or (new database) the
+  // fresh word table with the work FileInfo table copied beside it.
   std::string finished = files.work;
+  std::string other = files.scratch;
+  if (fresh) {
+    LEXI_RETURN_IF_ERROR(CopyTable(files.work, files.scratch, kFileInfo, FileInfoLayout(), nullptr,
+                                   {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
+    std::swap(finished, other);
+  }
   if (state.settings->pack) {
-    LEXI_RETURN_IF_ERROR(Pack(files));
-    finished = files.scratch;
+    LEXI_RETURN_IF_ERROR(Pack(finished, other));
+    std::swap(finished, other);
   }
   LEXI_RETURN_IF_ERROR(Install(files, finished));
-  return RemoveIfPresent(files.scratch);
+  return RemoveIfPresent(other);
 }
 
 }  // namespace lexi
