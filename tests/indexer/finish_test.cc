@@ -162,6 +162,40 @@ TEST_F(FinishTest, UpdateRemovesDocumentsNotSeen) {
   for (const FileInfoRow& r : info) EXPECT_EQ(r.Processed, 0);
 }
 
+TEST_F(FinishTest, DuplicatesOfAnUpdatedDatabaseAreRemovedInPlace) {
+  WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
+  Run('N', {"A.TXT"});
+  // A document whose list is flushed partway: AAAA is written twice, first with count 2.
+  std::string text = "AAAA AAAA\r\n";
+  for (int i = 0; i < 450; ++i) {
+    text += std::string(1, static_cast<char>('B' + i / 26 % 24)) + static_cast<char>('A' + i % 26) +
+            "XY\r\n";
+  }
+  text += "AAAA AAAA AAAA\r\n";
+  WriteFile("c/work/docs/b.txt", text);
+  StartRun('U');
+  ASSERT_TRUE(Index("A.TXT").ok());
+  ASSERT_TRUE(Index("B.TXT").ok());
+  ASSERT_TRUE(Finish().ok());
+  std::vector<WordRecRow> rows = WordRows(Installed());
+  int n = 0;
+  for (const WordRecRow& r : rows) n += r.Word.Get() == "AAAA" ? 1 : 0;
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(CountOf(rows, "AAAA", 2), 2);
+  EXPECT_EQ(CountOf(rows, "ALPHA", 1), 1);
+  EXPECT_EQ(rows.size(), 454u);  // ALPHA, BETA, AAAA, 450 others and the sentinel
+  EXPECT_EQ(WordRows(Installed(), kByDoc).size(), 454u);
+  // The figures count every row read, old ones included: 3 old, 452 new, one of them dropped.
+  std::vector<std::string> progress;
+  for (const std::string& line : PrintedLines()) {
+    if (line.find("Unique") != std::string::npos) progress.push_back(line);
+  }
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), "100% Unique    454 of    455");
+  EXPECT_FALSE(std::filesystem::exists(state_.work_path));
+  EXPECT_FALSE(std::filesystem::exists(HostOf(ScratchName(settings_.core_name))));
+}
+
 TEST_F(FinishTest, SentinelStaysSingleOverAppends) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
   Run('N', {"A.TXT"});
