@@ -4,9 +4,13 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "indexdb/fault_guard.h"
@@ -189,6 +193,30 @@ void DbFile::RegisterMap() {
   }
 }
 
+namespace {
+
+// The process's resident file-backed and shared memory (the third field of /proc/self/statm),
+// or SIZE_MAX when it cannot be read. The file stays open: this is read every few thousand
+// reads.
+std::size_t ResidentSharedBytes() {
+  static const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SIZE_MAX;
+  char text[256];
+  ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return SIZE_MAX;
+  text[n] = '\0';
+  unsigned long long size = 0, resident = 0, shared = 0;
+  if (std::sscanf(text, "%llu %llu %llu", &size, &resident, &shared) != 3) return SIZE_MAX;
+  return static_cast<std::size_t>(shared) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+void DbFile::CheckMappedPages() {
+  reads_ = 0;
+  if (map_start_ != nullptr && ResidentSharedBytes() > kMappedLimit) ReleaseMappedPages();
+}
+
 void DbFile::ReleaseMappedPages() {
   reads_ = 0;
   // Advice only: should it fail, the pages simply stay until the kernel reclaims them.
@@ -223,7 +251,7 @@ Status DbFile::Commit() {
     return Error("cannot write the file", rc);
   }
   LEXI_RETURN_IF_ERROR(GrowMapIfNeeded());
-  ReleaseMappedPages();
+  CheckMappedPages();
   return Begin();
 }
 

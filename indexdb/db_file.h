@@ -89,16 +89,19 @@ class DbFile {
   uint64_t writes() const { return writes_; }
 
   // Reading through LMDB's map makes the file's pages resident in this process: a long scan or
-  // index build would hold the whole file. Every positioning call counts here; every
-  // kReadsPerRelease of them, and at every commit, the map's pages leave the process again
-  // (ReleaseMappedPages). The map is a read-only shared file mapping that LMDB never writes
-  // through (it writes with pwrite), so dropping its pages loses nothing: the next access maps
-  // the same page-cache page again. Pointers into the map stay valid.
+  // index build would come to hold the whole file. Every positioning call counts here; every
+  // kReadsPerCheck of them (and at each commit) the process's resident file-backed memory is
+  // looked at, and above kMappedLimit the map's pages leave the process (ReleaseMappedPages).
+  // The map is a read-only shared file mapping that LMDB never writes through (it writes with
+  // pwrite), so dropping its pages loses nothing: the next access maps the same page-cache page
+  // again, and pointers into the map stay valid.
   void NoteRead() {
-    if (++reads_ >= kReadsPerRelease) ReleaseMappedPages();
+    if (++reads_ >= kReadsPerCheck) CheckMappedPages();
   }
+  void CheckMappedPages();
   void ReleaseMappedPages();
-  static constexpr uint32_t kReadsPerRelease = 16384;
+  static constexpr uint32_t kReadsPerCheck = 4096;
+  static constexpr std::size_t kMappedLimit = std::size_t{256} << 20;
 
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);

@@ -315,13 +315,15 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
   if (rc != 0) return file->Broken("cannot read table " + table.name, rc);
   MDB_val key, value;
   Status status;
+  std::size_t read = 0;
   for (rc = mdb_cursor_get(cursor, &key, &value, MDB_FIRST); rc == 0 && status.ok();
        rc = mdb_cursor_get(cursor, &key, &value, MDB_NEXT)) {
     if (key.mv_size != kRowNumberSize || value.mv_size != table.image_size) {
       status = file->Error("file is damaged (table " + table.name + ")");
       break;
     }
-    file->NoteRead();
+    // One pass over the rows in order: their pages are not needed again.
+    if (++read % DbFile::kReadsPerCheck == 0) file->ReleaseMappedPages();
     if (buffer.count() == capacity && !(status = spill()).ok()) break;
     buffer.Add(GetRowNumber(static_cast<const char*>(key.mv_data)),
                static_cast<const char*>(value.mv_data));

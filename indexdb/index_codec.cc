@@ -40,30 +40,10 @@ void StoreBigEndian(uint64_t v, std::size_t size, char* out) {
   }
 }
 
-// Copies of a few bytes without a library call: this runs for every row read through an index.
-inline void CopySmall(char* to, const char* from, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-  } else {
-    std::memcpy(to, from, n);
-  }
-}
-
 uint64_t SignBit(std::size_t size) { return uint64_t{1} << (8 * size - 1); }
 
 uint64_t ToKeyBits(ColumnType type, uint64_t bits, std::size_t size) {
   if (type == ColumnType::kFloat64 && (bits & SignBit(8))) return ~bits;
-  return bits ^ SignBit(size);
-}
-
-uint64_t FromKeyBits(ColumnType type, uint64_t bits, std::size_t size) {
-  if (type == ColumnType::kFloat64 && !(bits & SignBit(8))) return ~bits;
   return bits ^ SignBit(size);
 }
 
@@ -89,20 +69,25 @@ IndexCodec::IndexCodec(const Layout& layout, const std::vector<int>& key_columns
   key_size_ += kRowNumberSize;
   std::size_t at = 0;
   for (const Piece& p : key_) {
-    steps_.push_back({p.type, false, static_cast<uint32_t>(at), static_cast<uint32_t>(p.offset),
-                      static_cast<uint32_t>(p.size)});
+    auto from = static_cast<uint32_t>(at), to = static_cast<uint32_t>(p.offset);
+    switch (p.type) {
+      case ColumnType::kText: copies_.push_back({false, from, to, static_cast<uint32_t>(p.size)}); break;
+      case ColumnType::kInt16: int16s_.push_back({from, to}); break;
+      case ColumnType::kInt32: int32s_.push_back({from, to}); break;
+      case ColumnType::kFloat64: float64s_.push_back({from, to}); break;
+    }
     at += p.size;
   }
   at = 0;
   for (const Piece& p : rest_) {
     // Columns stored side by side in both the value and the image are copied as one.
-    Step* last = steps_.empty() ? nullptr : &steps_.back();
+    Copy* last = copies_.empty() ? nullptr : &copies_.back();
     if (last != nullptr && last->from_value && last->from + last->size == at &&
         last->to + last->size == p.offset) {
       last->size += static_cast<uint32_t>(p.size);
     } else {
-      steps_.push_back({ColumnType::kText, true, static_cast<uint32_t>(at),
-                        static_cast<uint32_t>(p.offset), static_cast<uint32_t>(p.size)});
+      copies_.push_back({true, static_cast<uint32_t>(at), static_cast<uint32_t>(p.offset),
+                         static_cast<uint32_t>(p.size)});
     }
     at += p.size;
   }
@@ -131,40 +116,6 @@ void IndexCodec::MakeValue(const char* image, char* value) const {
   for (const Piece& p : rest_) {
     std::memcpy(value, image + p.offset, p.size);
     value += p.size;
-  }
-}
-
-void IndexCodec::Assemble(const char* key, const char* value, char* image) const {
-  // One switch per step on its type: this runs for every row read through an index.
-  for (const Step& step : steps_) {
-    const char* from = (step.from_value ? value : key) + step.from;
-    char* field = image + step.to;
-    switch (step.type) {
-      case ColumnType::kText:
-        CopySmall(field, from, step.size);
-        break;
-      case ColumnType::kInt16: {
-        uint16_t v;
-        std::memcpy(&v, from, 2);
-        v = static_cast<uint16_t>(__builtin_bswap16(v) ^ 0x8000u);
-        std::memcpy(field, &v, 2);
-        break;
-      }
-      case ColumnType::kInt32: {
-        uint32_t v;
-        std::memcpy(&v, from, 4);
-        v = __builtin_bswap32(v) ^ 0x80000000u;
-        std::memcpy(field, &v, 4);
-        break;
-      }
-      case ColumnType::kFloat64: {
-        uint64_t v;
-        std::memcpy(&v, from, 8);
-        v = FromKeyBits(ColumnType::kFloat64, __builtin_bswap64(v), 8);
-        std::memcpy(field, &v, 8);
-        break;
-      }
-    }
   }
 }
 

@@ -30,7 +30,8 @@ MDB_val Val(const std::string& s) { return MDB_val{s.size(), const_cast<char*>(s
 
 class Handle : public CursorUser {
  public:
-  Handle(DbFile* file, TableDef* table) : file_(file), table_(table) {
+  Handle(DbFile* file, TableDef* table)
+      : file_(file), table_(table), entry_value_size_(table->image_size) {
     file_->AddCursorUser(this);
   }
   ~Handle() override {
@@ -71,20 +72,24 @@ class Handle : public CursorUser {
     SuspendCursor();
     resume_ = false;
     index_ = index;
+    entry_key_size_ = index != nullptr ? index->codec.key_size() : kRowNumberSize;
+    entry_value_size_ = index != nullptr ? index->codec.value_size() : table_->image_size;
     pos_ = Pos::kEnd;
     return Status::Ok();
   }
 
+  // The scan's step from a row with its cursor in place; small, so that it is inlined.
+  Status Next() {
+    if (pos_ != Pos::kRow || cursor_ == nullptr) return Move(MDB_NEXT);
+    file_->NoteRead();
+    int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_NEXT);
+    if (rc != 0) return Settle(rc, Pos::kEnd);
+    entry_writes_ = file_->writes();
+    return Status();
+  }
+
   Status Move(MDB_cursor_op op) {
     file_->NoteRead();
-    if (op == MDB_NEXT && pos_ == Pos::kRow && cursor_ != nullptr) {  // the scan's step
-      int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_NEXT);
-      if (rc == 0) {
-        entry_writes_ = file_->writes();
-        return Status();
-      }
-      return Settle(rc, Pos::kEnd);
-    }
     LEXI_RETURN_IF_ERROR(EnsureCursor());
     switch (op) {
       case MDB_FIRST:
@@ -167,18 +172,16 @@ class Handle : public CursorUser {
   }
 
   Status Read(char* image) {
-    if (pos_ == Pos::kRow && cursor_ != nullptr && entry_writes_ == file_->writes()) {
+    if (pos_ == Pos::kRow && cursor_ != nullptr && entry_writes_ == file_->writes() &&
+        key_.mv_size == entry_key_size_ && value_.mv_size == entry_value_size_) {
       // The entry found by the last move, with its sizes as they must be: the scan's read.
-      if (index_ != nullptr && key_.mv_size == index_->codec.key_size() &&
-          value_.mv_size == index_->codec.value_size()) {
+      if (index_ != nullptr) {
         index_->codec.Assemble(static_cast<const char*>(key_.mv_data),
                                static_cast<const char*>(value_.mv_data), image);
-        return Status();
-      }
-      if (index_ == nullptr && value_.mv_size == table_->image_size) {
+      } else {
         std::memcpy(image, value_.mv_data, table_->image_size);
-        return Status();
       }
+      return Status();
     }
     return CurrentRow(image, nullptr);
   }
@@ -324,6 +327,8 @@ class Handle : public CursorUser {
   MDB_val key_{0, nullptr};    // the current entry, as the last positioning call found it,
   MDB_val value_{0, nullptr};  // valid while file_->writes() equals entry_writes_
   uint64_t entry_writes_ = 0;
+  std::size_t entry_key_size_ = kRowNumberSize;  // the sizes of the order's entries
+  std::size_t entry_value_size_;
   std::string prefix_;
   std::string saved_;
   bool resume_ = false;
@@ -458,7 +463,7 @@ Status TableStore::MoveLast(int handle) {
 
 Status TableStore::MoveNext(int handle) {
   LEXI_HANDLE(h, handle);
-  return h->Move(MDB_NEXT);
+  return h->Next();
 }
 
 Status TableStore::MovePrevious(int handle) {
