@@ -214,7 +214,7 @@ std::size_t ResidentSharedBytes() {
 
 void DbFile::CheckMappedPages() {
   reads_ = 0;
-  if (map_start_ != nullptr && ResidentSharedBytes() > kMappedLimit) ReleaseMappedPages();
+  if (map_start_ != nullptr && ResidentSharedBytes() > limits_.mapped_resident) ReleaseMappedPages();
 }
 
 void DbFile::ReleaseMappedPages() {

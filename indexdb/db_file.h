@@ -91,7 +91,8 @@ class DbFile {
   // Reading through LMDB's map makes the file's pages resident in this process: a long scan or
   // index build would come to hold the whole file. Every positioning call counts here; every
   // kReadsPerCheck of them (and at each commit) the process's resident file-backed memory is
-  // looked at, and above kMappedLimit the map's pages leave the process (ReleaseMappedPages).
+  // looked at, and above Limits::mapped_resident the map's pages leave the process
+  // (ReleaseMappedPages). Below it they stay: random seeks would otherwise fault them in again.
   // The map is a read-only shared file mapping that LMDB never writes through (it writes with
   // pwrite), so dropping its pages loses nothing: the next access maps the same page-cache page
   // again, and pointers into the map stay valid.
@@ -101,7 +102,6 @@ class DbFile {
   void CheckMappedPages();
   void ReleaseMappedPages();
   static constexpr uint32_t kReadsPerCheck = 4096;
-  static constexpr std::size_t kMappedLimit = std::size_t{256} << 20;
 
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);
@@ -112,8 +112,10 @@ class DbFile {
     std::size_t headroom = std::size_t{1} << 30;           // map kept free after a commit
     std::size_t scattered_writes = 20000;                   // entries put or deleted at random
     std::size_t append_bytes = std::size_t{64} << 20;       // bytes appended in key order
+    std::size_t mapped_resident = std::size_t{256} << 20;   // see NoteRead
   };
-  // Tests shrink all three to make the map grow often; files opened afterwards use them.
+  // Tests shrink them to make the map grow often or its pages leave at every check; files
+  // opened afterwards use them.
   static void SetLimits(const Limits& limits);
   static Limits DefaultLimits() { return Limits(); }
 

@@ -1,7 +1,9 @@
 // FileInfo and WordRec: layouts, index keys, row images, file family and listing line.
 #include "indexdb/schema.h"
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace lexi {
 namespace {
@@ -147,12 +149,26 @@ Status ReadRow(TableStore& store, int handle, FileInfoRow* row) {
   return status;
 }
 
+// WordRecRow lays its fields out as the row image does (column order, no gaps, padding only at
+// the end), so its rows pass through the store as they are: a scan's row is assembled straight
+// into the caller's struct, and nothing is copied through a separate image.
+constexpr bool kWordRecRowIsImage =
+    std::is_trivially_copyable_v<WordRecRow> && std::is_standard_layout_v<WordRecRow> &&
+    sizeof(WordRecRow) >= kWordRecImageSize && offsetof(WordRecRow, Word) == 0 &&
+    offsetof(WordRecRow, WordCt) == 10 && offsetof(WordRecRow, DocNum) == 12 &&
+    offsetof(WordRecRow, SplitItem) == 16;
+
 // Returns the one Status object it gets (no copies): this runs once per row of a scan.
 Status ReadRow(TableStore& store, int handle, WordRecRow* row) {
-  char image[kWordRecImageSize];
-  Status status = store.ReadRow(handle, image);
-  if (status.ok()) DecodeRow(image, row);
-  return status;
+  if constexpr (kWordRecRowIsImage) {
+    // The store writes the whole image or, failing, nothing.
+    return store.ReadRow(handle, reinterpret_cast<char*>(row));
+  } else {
+    char image[kWordRecImageSize];
+    Status status = store.ReadRow(handle, image);
+    if (status.ok()) DecodeRow(image, row);
+    return status;
+  }
 }
 
 Status InsertRow(TableStore& store, int handle, const FileInfoRow& row) {
@@ -162,9 +178,13 @@ Status InsertRow(TableStore& store, int handle, const FileInfoRow& row) {
 }
 
 Status InsertRow(TableStore& store, int handle, const WordRecRow& row) {
-  char image[kWordRecImageSize];
-  EncodeRow(row, image);
-  return store.InsertRow(handle, image);
+  if constexpr (kWordRecRowIsImage) {
+    return store.InsertRow(handle, reinterpret_cast<const char*>(&row));
+  } else {
+    char image[kWordRecImageSize];
+    EncodeRow(row, image);
+    return store.InsertRow(handle, image);
+  }
 }
 
 Status UpdateRow(TableStore& store, int handle, const FileInfoRow& row) {

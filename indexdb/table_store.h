@@ -93,7 +93,7 @@ class TableStore {
   static Status RenameAtomic(const std::string& from, const std::string& to);
 
   // Memory (bytes) that CreateIndex may use to sort keys before it sorts in runs and merges
-  // them; the default is 512 MB. Lowered by tests to exercise the run/merge path.
+  // them; the default is 256 MB. Lowered by tests to exercise the run/merge path.
   static void SetIndexBuildBudget(std::size_t bytes);
 
   struct Impl;

@@ -307,30 +307,79 @@ TEST_F(StoreTest, MapGrowsAsTheFileGrows) {
   EXPECT_EQ(AllB(reader, p).size(), 40000u);
 }
 
-TEST_F(StoreTest, IndexBuildSortsInRunsUnderASmallBudget) {
-  std::vector<SmallRow> rows;
-  std::mt19937 random(42);
-  for (int i = 0; i < 30000; ++i) {
-    std::string name(1 + random() % 6, 'A');
-    for (char& c : name) c = static_cast<char>('A' + random() % 26);
-    rows.push_back({name, static_cast<int16_t>(random() % 7 - 3), i});
+// In memory (one sort of many buckets) and in 21 runs merged from files.
+TEST_F(StoreTest, IndexBuildSortsInMemoryAndInRuns) {
+  for (std::size_t budget : {std::size_t{0}, std::size_t{64 * 1024}}) {
+    SCOPED_TRACE(budget);
+    std::filesystem::remove(path_);
+    std::vector<SmallRow> rows;
+    std::mt19937 random(42);
+    for (int i = 0; i < 30000; ++i) {
+      std::string name(1 + random() % 6, 'A');
+      for (char& c : name) c = static_cast<char>('A' + random() % 26);
+      rows.push_back({name, static_cast<int16_t>(random() % 7 - 3), i});
+    }
+    TableStore store;
+    int h = Open(store);
+    for (const SmallRow& row : rows) Insert(store, h, row);
+    TableStore::SetIndexBuildBudget(budget);  // 64 KB: about 1400 keys a run
+    Status built = store.CreateIndex(h, "ByNameA", false, {"Name", "A"});
+    TableStore::SetIndexBuildBudget(0);
+    ASSERT_TRUE(built.ok()) << built.message();
+    std::stable_sort(rows.begin(), rows.end(), [](const SmallRow& x, const SmallRow& y) {
+      std::string px = x.name + std::string(6 - x.name.size(), ' ');
+      std::string py = y.name + std::string(6 - y.name.size(), ' ');
+      return px != py ? px < py : x.a < y.a;
+    });
+    std::vector<int32_t> expected;
+    for (const SmallRow& row : rows) expected.push_back(row.b);
+    ASSERT_TRUE(store.SetIndex(h, "ByNameA").ok());
+    EXPECT_EQ(AllB(store, h), expected);
   }
-  TableStore store;
-  int h = Open(store);
-  for (const SmallRow& row : rows) Insert(store, h, row);
-  TableStore::SetIndexBuildBudget(64 * 1024);  // about 1400 keys a run: 21 runs
-  Status built = store.CreateIndex(h, "ByNameA", false, {"Name", "A"});
-  TableStore::SetIndexBuildBudget(0);
-  ASSERT_TRUE(built.ok()) << built.message();
-  std::stable_sort(rows.begin(), rows.end(), [](const SmallRow& x, const SmallRow& y) {
-    std::string px = x.name + std::string(6 - x.name.size(), ' ');
-    std::string py = y.name + std::string(6 - y.name.size(), ' ');
-    return px != py ? px < py : x.a < y.a;
-  });
-  std::vector<int32_t> expected;
-  for (const SmallRow& row : rows) expected.push_back(row.b);
-  ASSERT_TRUE(store.SetIndex(h, "ByNameA").ok());
-  EXPECT_EQ(AllB(store, h), expected);
+}
+
+// With the resident limit at zero the map's pages leave the process at every check and commit,
+// in the middle of scans, seeks and updates that hold pointers into the map.
+TEST_F(StoreTest, ReleasedMapPagesLoseNothing) {
+  DbFile::Limits limits = DbFile::DefaultLimits();
+  limits.mapped_resident = 0;
+  limits.scattered_writes = 500;
+  DbFile::SetLimits(limits);
+  constexpr int32_t kRows = 30000;
+  {
+    TableStore store;
+    int h = Open(store);
+    for (int32_t i = 0; i < kRows; ++i) Insert(store, h, {"R", 0, (i * 7919) % kRows});
+    ASSERT_TRUE(store.CreateIndex(h, "ByB", false, {"B"}).ok());
+    ASSERT_TRUE(store.SetIndex(h, "ByB").ok());
+    ASSERT_TRUE(store.MoveFirst(h).ok());
+    char image[12];
+    for (int32_t i = 0; i < kRows; ++i) {
+      ASSERT_FALSE(store.AtEnd(h));
+      ASSERT_TRUE(store.ReadRow(h, image).ok());
+      SmallRow row = SmallFromImage(image);
+      ASSERT_EQ(row.b, i);
+      if (i % 3 == 0) {  // scattered writes: commits during the scan
+        row.a = 1;
+        ASSERT_TRUE(store.UpdateRow(h, SmallImage(row).data()).ok());
+      }
+      ASSERT_TRUE(store.MoveNext(h).ok());
+    }
+    EXPECT_TRUE(store.AtEnd(h));
+    ASSERT_TRUE(store.CloseAll().ok());
+  }
+  TableStore reader;
+  int h = Open(reader, "Small", OpenMode::kReadOnly);
+  ASSERT_TRUE(reader.SetIndex(h, "ByB").ok());
+  char image[12];
+  for (int32_t i = 0; i < kRows; i += 7) {
+    ASSERT_TRUE(reader.SeekEqual(h, {int64_t{i}}).ok());
+    ASSERT_FALSE(reader.AtEnd(h));
+    ASSERT_TRUE(reader.ReadRow(h, image).ok());
+    SmallRow row = SmallFromImage(image);
+    EXPECT_EQ(row.b, i);
+    EXPECT_EQ(row.a, i % 3 == 0 ? 1 : 0);
+  }
 }
 
 TEST_F(StoreTest, FileOperationsForInstallation) {
