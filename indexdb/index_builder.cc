@@ -78,7 +78,7 @@ class RecordBuffer {
     for (std::size_t b = 1; b <= 65536; ++b) start[b] += start[b - 1];
     PlaceInBuckets(start);
 
-    std::vector<SortEntry> entries;
+    std::vector<SortEntry> entries, spread;
     auto less = [this, k](const SortEntry& a, const SortEntry& b) {
       if (a.p0 != b.p0) return a.p0 < b.p0;
       if (a.p1 != b.p1) return a.p1 < b.p1;
@@ -95,13 +95,41 @@ class RecordBuffer {
         entries[i] = {LoadBigEndian(p, k), k > 8 ? LoadBigEndian(p + 8, k - 8) : 0,
                       static_cast<uint32_t>(first + i)};
       }
-      std::sort(entries.begin(), entries.end(), less);
-      for (const SortEntry& e : entries) LEXI_RETURN_IF_ERROR(out(Record(e.record)));
+      const std::vector<SortEntry>& sorted = SortBucket(&entries, &spread, less);
+      for (const SortEntry& e : sorted) LEXI_RETURN_IF_ERROR(out(Record(e.record)));
     }
     return Status::Ok();
   }
 
  private:
+  // Sorts one bucket's entries, returning the vector that holds them in order. A large bucket is
+  // first spread by its third key byte (a counting pass in cache), which takes eight levels of
+  // comparisons off the sort of each part.
+  template <typename Less>
+  static const std::vector<SortEntry>& SortBucket(std::vector<SortEntry>* entries,
+                                                  std::vector<SortEntry>* spread, Less less) {
+    constexpr std::size_t kSpreadFrom = 512;
+    if (entries->size() < kSpreadFrom) {
+      std::sort(entries->begin(), entries->end(), less);
+      return *entries;
+    }
+    std::size_t start[257] = {0};
+    auto third = [](const SortEntry& e) { return static_cast<std::size_t>((e.p0 >> 40) & 0xFF); };
+    for (const SortEntry& e : *entries) ++start[third(e) + 1];
+    for (std::size_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
+    spread->resize(entries->size());
+    std::size_t next[256];
+    std::copy(start, start + 256, next);
+    for (const SortEntry& e : *entries) (*spread)[next[third(e)]++] = e;
+    for (std::size_t b = 0; b < 256; ++b) {
+      if (start[b + 1] - start[b] > 1) {
+        std::sort(spread->begin() + static_cast<std::ptrdiff_t>(start[b]),
+                  spread->begin() + static_cast<std::ptrdiff_t>(start[b + 1]), less);
+      }
+    }
+    return *spread;
+  }
+
   bool InKeyOrder() const {
     for (std::size_t i = 1; i < count_; ++i) {
       if (std::memcmp(Record(i - 1), Record(i), codec_.key_size()) > 0) return false;
