@@ -71,25 +71,47 @@ IndexCodec::IndexCodec(const Layout& layout, const std::vector<int>& key_columns
   for (const Piece& p : key_) {
     auto from = static_cast<uint32_t>(at), to = static_cast<uint32_t>(p.offset);
     switch (p.type) {
-      case ColumnType::kText: copies_.push_back({false, from, to, static_cast<uint32_t>(p.size)}); break;
-      case ColumnType::kInt16: int16s_.push_back({from, to}); break;
-      case ColumnType::kInt32: int32s_.push_back({from, to}); break;
-      case ColumnType::kFloat64: float64s_.push_back({from, to}); break;
+      case ColumnType::kText: AddMoves(false, at, p.offset, p.size); break;
+      case ColumnType::kInt16: ops_.push_back({OpKind::kInt16, false, 0, from, to}); break;
+      case ColumnType::kInt32: ops_.push_back({OpKind::kInt32, false, 0, from, to}); break;
+      case ColumnType::kFloat64: ops_.push_back({OpKind::kFloat64, false, 0, from, to}); break;
     }
     at += p.size;
   }
+  // The remaining columns: those side by side in both the value and the image move as one.
   at = 0;
+  std::size_t run_from = 0, run_to = 0, run_size = 0;
   for (const Piece& p : rest_) {
-    // Columns stored side by side in both the value and the image are copied as one.
-    Copy* last = copies_.empty() ? nullptr : &copies_.back();
-    if (last != nullptr && last->from_value && last->from + last->size == at &&
-        last->to + last->size == p.offset) {
-      last->size += static_cast<uint32_t>(p.size);
+    if (run_size > 0 && run_from + run_size == at && run_to + run_size == p.offset) {
+      run_size += p.size;
     } else {
-      copies_.push_back({true, static_cast<uint32_t>(at), static_cast<uint32_t>(p.offset),
-                         static_cast<uint32_t>(p.size)});
+      if (run_size > 0) AddMoves(true, run_from, run_to, run_size);
+      run_from = at;
+      run_to = p.offset;
+      run_size = p.size;
     }
     at += p.size;
+  }
+  if (run_size > 0) AddMoves(true, run_from, run_to, run_size);
+}
+
+void IndexCodec::AddMoves(bool from_value, std::size_t from, std::size_t to, std::size_t size) {
+  // Moves that never overlap: the caller reads the image's fields right away, and a read that
+  // spans two overlapping writes cannot take its bytes from them and waits for both.
+  if (size > 32) {
+    ops_.push_back({OpKind::kMoveLong, from_value, static_cast<uint16_t>(size),
+                    static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+    return;
+  }
+  for (std::size_t width : {8, 4, 2, 1}) {
+    while (size >= width) {
+      OpKind kind = width == 8 ? OpKind::kMove8 : width == 4 ? OpKind::kMove4
+                  : width == 2 ? OpKind::kMove2 : OpKind::kMove1;
+      ops_.push_back({kind, from_value, 0, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+      from += width;
+      to += width;
+      size -= width;
+    }
   }
 }
 

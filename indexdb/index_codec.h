@@ -31,76 +31,67 @@ class IndexCodec {
   // Rebuilds the row image from an entry. REQUIRES: key and value of the sizes above.
   // Inline: this runs for every row read through an index.
   void Assemble(const char* key, const char* value, char* image) const {
-    // One loop per kind of field, each without a branch on the type.
-    for (const Copy& c : copies_) CopySmall(image + c.to, (c.from_value ? value : key) + c.from, c.size);
-    for (const Fix& f : int32s_) {
-      uint32_t v;
-      std::memcpy(&v, key + f.from, 4);
-      v = __builtin_bswap32(v) ^ 0x80000000u;
-      std::memcpy(image + f.to, &v, 4);
-    }
-    for (const Fix& f : int16s_) {
-      uint16_t v;
-      std::memcpy(&v, key + f.from, 2);
-      v = static_cast<uint16_t>(__builtin_bswap16(v) ^ 0x8000u);
-      std::memcpy(image + f.to, &v, 2);
-    }
-    for (const Fix& f : float64s_) {
-      // Non-negative values had their sign bit set; negative ones had every bit flipped.
-      uint64_t v;
-      std::memcpy(&v, key + f.from, 8);
-      v = __builtin_bswap64(v);
-      v = (v & (uint64_t{1} << 63)) ? v ^ (uint64_t{1} << 63) : ~v;
-      std::memcpy(image + f.to, &v, 8);
+    // Fields cut beforehand into moves of 1, 2, 4 or 8 bytes (longer text in one library copy),
+    // integers and floats decoded on the way. The common moves are tested in turn rather than
+    // by a switch: its jump through a table is predicted worse than a few plain branches.
+    for (const Op& op : ops_) {
+      const char* from = (op.from_value ? value : key) + op.from;
+      char* to = image + op.to;
+      if (op.kind == OpKind::kMove8) {
+        std::memcpy(to, from, 8);
+      } else if (op.kind == OpKind::kMove2) {
+        std::memcpy(to, from, 2);
+      } else if (op.kind == OpKind::kInt32) {
+        uint32_t w;
+        std::memcpy(&w, from, 4);
+        w = __builtin_bswap32(w) ^ 0x80000000u;
+        std::memcpy(to, &w, 4);
+      } else if (op.kind == OpKind::kInt16) {
+        uint16_t w;
+        std::memcpy(&w, from, 2);
+        w = static_cast<uint16_t>(__builtin_bswap16(w) ^ 0x8000u);
+        std::memcpy(to, &w, 2);
+      } else {
+        Other(op, from, to);
+      }
     }
   }
 
  private:
-  // Copies of a few bytes without a library call, in pieces of 8, 4, 2 and 1 bytes that never
-  // overlap: the caller reads the image's fields right away, and a read that spans two
-  // overlapping writes cannot be forwarded from them and waits for both to reach the cache.
-  static void CopySmall(char* to, const char* from, std::size_t n) {
-    if (n > 16) {
-      std::memcpy(to, from, n);
-      return;
-    }
-    for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
-    if (n & 4) {
-      std::memcpy(to, from, 4);
-      to += 4;
-      from += 4;
-    }
-    if (n & 2) {
-      std::memcpy(to, from, 2);
-      to += 2;
-      from += 2;
-    }
-    if (n & 1) *to = *from;
-  }
-
   struct Piece {
     ColumnType type;
     std::size_t offset;  // in the row image
     std::size_t size;
   };
-  // Assemble's work, worked out beforehand: bytes copied from the key (text) or the value (the
-  // remaining columns), and integers and floats decoded from the key.
-  struct Copy {
+  // One move of Assemble, worked out beforehand: bytes copied from the key (text) or the value
+  // (the remaining columns), or an integer or float decoded from the key.
+  enum class OpKind : uint8_t { kMove1, kMove2, kMove4, kMove8, kMoveLong, kInt16, kInt32, kFloat64 };
+  struct Op {
+    OpKind kind;
     bool from_value;
+    uint16_t size;  // of a kMoveLong
     uint32_t from;  // offset in the key or the value
     uint32_t to;    // offset in the row image
-    uint32_t size;
   };
-  struct Fix {
-    uint32_t from;  // offset in the key
-    uint32_t to;    // offset in the row image
-  };
+  // The moves that are rare in index entries.
+  static void Other(const Op& op, const char* from, char* to) {
+    switch (op.kind) {
+      case OpKind::kMove1: *to = *from; break;
+      case OpKind::kMove4: std::memcpy(to, from, 4); break;
+      case OpKind::kMoveLong: std::memcpy(to, from, op.size); break;
+      default: {  // kFloat64: non-negative values had their sign bit set, negative ones every bit
+        uint64_t v;
+        std::memcpy(&v, from, 8);
+        v = __builtin_bswap64(v);
+        v = (v & (uint64_t{1} << 63)) ? v ^ (uint64_t{1} << 63) : ~v;
+        std::memcpy(to, &v, 8);
+      }
+    }
+  }
+  void AddMoves(bool from_value, std::size_t from, std::size_t to, std::size_t size);
   std::vector<Piece> key_;
   std::vector<Piece> rest_;
-  std::vector<Copy> copies_;
-  std::vector<Fix> int16s_;
-  std::vector<Fix> int32s_;
-  std::vector<Fix> float64s_;
+  std::vector<Op> ops_;
   std::size_t key_size_ = 0;
   std::size_t value_size_ = 0;
   std::size_t image_size_ = 0;
