@@ -3,7 +3,7 @@
 // inserted unindexed, ByWord and ByDoc built over them, a scan of ByWord reading every column,
 // and 100,000 random SeekEqual on ByWord. Each phase runs once; the table at the end gives
 // store throughput / hand-written throughput per phase, and ByWord's build time / std::sort time
-// of the same keys. Write phases end with everything in the file (close, or commit).
+// of the same keys (the sort timed just before and after the build, in the same load). Write phases end with everything in the file (close, or commit).
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 #include <unistd.h>
@@ -119,6 +119,8 @@ void Phase(benchmark::State& state, const std::string& name, Work work, int repe
 
 constexpr int kReadRepeats = 3;
 
+double SortKeysOnce();
+
 // ---- through the store ----------------------------------------------------------------------
 
 lexi::TableStore* store = nullptr;
@@ -136,15 +138,26 @@ void StoreInsert(benchmark::State& state) {
 }
 
 void StoreBuild(benchmark::State& state) {
+  double sorting = 0;
   Phase(state, "store build", [&] {
     Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle));
     auto start = std::chrono::steady_clock::now();
+    // The sort it is compared with runs just before and just after it, so that both see the
+    // same load on the machine; the mean of the two is the measure.
+    double sort_before = SortKeysOnce();
+    auto sorted_at = std::chrono::steady_clock::now();
     Check(store->CreateIndex(handle, lexi::kByWord, false, lexi::WordRecByWordKey()));
-    seconds["store build ByWord"] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto built_at = std::chrono::steady_clock::now();
+    seconds["store build ByWord"] = std::chrono::duration<double>(built_at - sorted_at).count();
+    double sort_after = SortKeysOnce();
+    seconds["sort beside the build"] = (sort_before + sort_after) / 2;
+    // The sorts are not part of the phase: their whole time (key setup included) comes off.
+    sorting = std::chrono::duration<double>(sorted_at - start).count() +
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - built_at).count();
     Check(store->CreateIndex(handle, lexi::kByDoc, false, lexi::WordRecByDocKey()));
     Check(store->CloseTable(handle));
   });
+  seconds["store build"] -= sorting;
 }
 
 void StoreScan(benchmark::State& state) {
@@ -311,7 +324,8 @@ void PlainSeek(benchmark::State& state) {
   mdb_env_close(env);
 }
 
-void SortKeys(benchmark::State& state) {
+// One std::sort of the ByWord keys of every row (word, DocNum, SplitItem, row number).
+double SortKeysOnce() {
   const Corpus& corpus = TheCorpus();
   std::vector<std::array<char, 24>> keys(corpus.rows.size());
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -321,11 +335,15 @@ void SortKeys(benchmark::State& state) {
     Be(static_cast<uint16_t>(row.SplitItem) ^ 0x8000u, 2, keys[i].data() + 14);
     Be(i + 1, 8, keys[i].data() + 16);
   }
-  Phase(state, "std::sort ByWord keys", [&] {
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
-      return std::memcmp(a.data(), b.data(), 24) < 0;
-    });
+  auto start = std::chrono::steady_clock::now();
+  std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    return std::memcmp(a.data(), b.data(), 24) < 0;
   });
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void SortKeys(benchmark::State& state) {
+  Phase(state, "std::sort ByWord keys", [&] { SortKeysOnce(); });
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
@@ -355,7 +373,7 @@ int main(int argc, char** argv) {
     std::printf("  %-8s store %8.3f s  hand-written %8.3f s  ratio %.2f\n", phase, store_s, plain_s,
                 store_s > 0 ? plain_s / store_s : 0.0);
   }
-  double one = seconds["store build ByWord"], sort = seconds["std::sort ByWord keys"];
+  double one = seconds["store build ByWord"], sort = seconds["sort beside the build"];
   std::printf("index build over %d rows / std::sort of its keys (target <= 1.50): "
               "%.3f s / %.3f s = %.2f\n", kRows, one, sort, sort > 0 ? one / sort : 0.0);
   std::filesystem::remove_all(Dir());
