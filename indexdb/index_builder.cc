@@ -73,6 +73,9 @@ class RecordBuffer {
       for (std::size_t i = 0; i < n; ++i) LEXI_RETURN_IF_ERROR(out(Record(i)));
       return Status::Ok();
     }
+    // The buckets go by the two bytes after those that every key shares (ByDoc's keys all start
+    // alike: small document numbers), so that they split the entries finely.
+    skip_ = SharedPrefix();
     std::vector<std::size_t> start(65537, 0);
     for (std::size_t i = 0; i < n; ++i) ++start[Bucket(Record(i)) + 1];
     for (std::size_t b = 1; b <= 65536; ++b) start[b] += start[b - 1];
@@ -95,7 +98,7 @@ class RecordBuffer {
         entries[i] = {LoadBigEndian(p, k), k > 8 ? LoadBigEndian(p + 8, k - 8) : 0,
                       static_cast<uint32_t>(first + i)};
       }
-      const std::vector<SortEntry>& sorted = SortBucket(&entries, &spread, less);
+      const std::vector<SortEntry>& sorted = SortBucket(&entries, &spread, skip_ + 2, less);
       for (const SortEntry& e : sorted) LEXI_RETURN_IF_ERROR(out(Record(e.record)));
     }
     return Status::Ok();
@@ -103,18 +106,23 @@ class RecordBuffer {
 
  private:
   // Sorts one bucket's entries, returning the vector that holds them in order. A large bucket is
-  // first spread by its third key byte (a counting pass in cache), which takes eight levels of
-  // comparisons off the sort of each part.
+  // first spread by its next key byte, number `byte` (a counting pass in cache), which takes
+  // eight levels of comparisons off the sort of each part. A huge one (one key prefix for most
+  // rows) is sorted as it is, so the spread's copy never costs more than kSpreadUpTo entries.
   template <typename Less>
   static const std::vector<SortEntry>& SortBucket(std::vector<SortEntry>* entries,
-                                                  std::vector<SortEntry>* spread, Less less) {
-    constexpr std::size_t kSpreadFrom = 512;
-    if (entries->size() < kSpreadFrom) {
+                                                  std::vector<SortEntry>* spread, std::size_t byte,
+                                                  Less less) {
+    constexpr std::size_t kSpreadFrom = 512, kSpreadUpTo = std::size_t{1} << 20;
+    if (entries->size() < kSpreadFrom || entries->size() > kSpreadUpTo || byte >= 16) {
       std::sort(entries->begin(), entries->end(), less);
       return *entries;
     }
     std::size_t start[257] = {0};
-    auto third = [](const SortEntry& e) { return static_cast<std::size_t>((e.p0 >> 40) & 0xFF); };
+    auto third = [byte](const SortEntry& e) {
+      uint64_t word = byte < 8 ? e.p0 : e.p1;
+      return static_cast<std::size_t>((word >> (56 - 8 * (byte % 8))) & 0xFF);
+    };
     for (const SortEntry& e : *entries) ++start[third(e) + 1];
     for (std::size_t b = 1; b <= 256; ++b) start[b] += start[b - 1];
     spread->resize(entries->size());
@@ -137,9 +145,22 @@ class RecordBuffer {
     return true;
   }
 
-  static std::size_t Bucket(const char* record) {
-    auto p = reinterpret_cast<const unsigned char*>(record);
-    return (std::size_t{p[0]} << 8) | p[1];  // every key has at least the row number's 8 bytes
+  std::size_t Bucket(const char* record) const {
+    auto p = reinterpret_cast<const unsigned char*>(record) + skip_;
+    return (std::size_t{p[0]} << 8) | p[1];
+  }
+
+  // How many leading key bytes all the records share, at most 6 (every key has at least the
+  // row number's 8 bytes, so the two bucket bytes after them exist).
+  std::size_t SharedPrefix() const {
+    if (count_ == 0) return 0;
+    auto first = reinterpret_cast<const unsigned char*>(Record(0));
+    uint64_t head = LoadBigEndian(first, 8), differ = 0;
+    for (std::size_t i = 1; i < count_; ++i) {
+      differ |= head ^ LoadBigEndian(reinterpret_cast<const unsigned char*>(Record(i)), 8);
+    }
+    std::size_t shared = differ == 0 ? 8 : static_cast<std::size_t>(__builtin_clzll(differ)) / 8;
+    return std::min<std::size_t>(shared, 6);
   }
 
   char* MutableRecord(std::size_t i) { return data_.get() + i * record_size_; }
@@ -176,6 +197,7 @@ class RecordBuffer {
   std::size_t record_size_;
   std::unique_ptr<char[]> data_;
   std::size_t count_ = 0;
+  std::size_t skip_ = 0;  // key bytes that every record shares (see ForEachSorted)
 };
 
 // Appends records in key order to the index, keeping its cursor across commits.

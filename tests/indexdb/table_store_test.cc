@@ -338,6 +338,42 @@ TEST_F(StoreTest, IndexBuildSortsInMemoryAndInRuns) {
   }
 }
 
+// Keys that all begin with the same bytes (small positive numbers, as document numbers are) and
+// arrive out of order, with ties broken by insertion order.
+TEST_F(StoreTest, IndexBuildOrdersKeysWithASharedPrefix) {
+  for (std::size_t budget : {std::size_t{0}, std::size_t{64 * 1024}}) {
+    SCOPED_TRACE(budget);
+    std::filesystem::remove(path_);
+    std::mt19937 random(7);
+    std::vector<std::pair<int32_t, int16_t>> keys;  // B, then A as the insertion number's tag
+    TableStore store;
+    int h = Open(store);
+    for (int i = 0; i < 30000; ++i) {
+      int32_t b = static_cast<int32_t>(random() % 70000);
+      keys.push_back({b, static_cast<int16_t>(i % 30000)});
+      Insert(store, h, {"K", static_cast<int16_t>(i), b});
+    }
+    TableStore::SetIndexBuildBudget(budget);
+    Status built = store.CreateIndex(h, "ByB", false, {"B"});
+    TableStore::SetIndexBuildBudget(0);
+    ASSERT_TRUE(built.ok()) << built.message();
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    ASSERT_TRUE(store.SetIndex(h, "ByB").ok());
+    ASSERT_TRUE(store.MoveFirst(h).ok());
+    char image[12];
+    for (const auto& [b, a] : keys) {
+      ASSERT_FALSE(store.AtEnd(h));
+      ASSERT_TRUE(store.ReadRow(h, image).ok());
+      SmallRow row = SmallFromImage(image);
+      ASSERT_EQ(row.b, b);
+      ASSERT_EQ(row.a, a);
+      ASSERT_TRUE(store.MoveNext(h).ok());
+    }
+    EXPECT_TRUE(store.AtEnd(h));
+  }
+}
+
 // With the resident limit at zero the map's pages leave the process at every check and commit,
 // in the middle of scans, seeks and updates that hold pointers into the map.
 TEST_F(StoreTest, ReleasedMapPagesLoseNothing) {
