@@ -212,9 +212,9 @@ std::size_t ResidentSharedBytes() {
 
 }  // namespace
 
-void DbFile::CheckMappedPages() {
+void DbFile::CheckMappedPages(std::size_t limit) {
   reads_ = 0;
-  if (map_start_ != nullptr && ResidentSharedBytes() > limits_.mapped_resident) ReleaseMappedPages();
+  if (map_start_ != nullptr && ResidentSharedBytes() > limit) ReleaseMappedPages();
 }
 
 void DbFile::ReleaseMappedPages() {
@@ -251,7 +251,7 @@ Status DbFile::Commit() {
     return Error("cannot write the file", rc);
   }
   LEXI_RETURN_IF_ERROR(GrowMapIfNeeded());
-  CheckMappedPages();
+  CheckMappedPages(limits_.mapped_resident);
   return Begin();
 }
 

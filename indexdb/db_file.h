@@ -96,10 +96,15 @@ class DbFile {
   // The map is a read-only shared file mapping that LMDB never writes through (it writes with
   // pwrite), so dropping its pages loses nothing: the next access maps the same page-cache page
   // again, and pointers into the map stay valid.
+  // A scan's steps (NoteStep) leave pages behind that it will not visit again: for them the
+  // limit is a quarter of that.
   void NoteRead() {
-    if (++reads_ >= kReadsPerCheck) CheckMappedPages();
+    if (++reads_ >= kReadsPerCheck) CheckMappedPages(limits_.mapped_resident);
   }
-  void CheckMappedPages();
+  void NoteStep() {
+    if (++reads_ >= kReadsPerCheck) CheckMappedPages(limits_.mapped_resident / 4);
+  }
+  void CheckMappedPages(std::size_t limit);
   void ReleaseMappedPages();
   static constexpr uint32_t kReadsPerCheck = 4096;
 
