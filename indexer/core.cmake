@@ -1,6 +1,7 @@
 # lexi_indexer_core: the word list, the document reader and the finishing phase of the indexer.
 add_library(lexi_indexer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/word_list.cc
+  ${CMAKE_CURRENT_LIST_DIR}/word_runs.cc
   ${CMAKE_CURRENT_LIST_DIR}/document_reader.cc
   ${CMAKE_CURRENT_LIST_DIR}/document_blocks.cc
   ${CMAKE_CURRENT_LIST_DIR}/read_ahead.cc

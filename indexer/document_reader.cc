@@ -392,6 +392,7 @@ Status FinishItem(RunState& state, bool last) {
 
   int32_t total = 0;
   LEXI_RETURN_IF_ERROR(state.store->RowCount(state.word_rec, &total));
+  total = WorkWordRowCount(state, total);
   Locate(8, 1);
   PrintLine(FormatUsing(
       "\\      \\: \\                                      \\ Words #####  Total ######",

@@ -24,6 +24,7 @@
 #include "indexdb/schema.h"
 #include "indexer/read_ahead.h"
 #include "indexer/word_list.h"
+#include "indexer/word_runs.h"
 
 namespace lexi {
 namespace {
@@ -120,6 +121,43 @@ Status RemoveDuplicates(RunState& state, int32_t total, int keep) {
   if (read > 0) DecodeRow(rows[cur ^ 1], &state.word_row);
   PrintProgress(progress_row, read, kept, total);
   if (keep < 0) return store.SetIndex(work, kByDoc);
+  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByWord, false, WordRecByWordKey()));
+  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByDoc, false, WordRecByDocKey()));
+  return store.SetIndex(keep, kByDoc);
+}
+
+// Duplicate removal for a new database whose rows were gathered in sorted runs: the merge gives
+// them in ByWord order as the work table would, and the first row of each group of equal keys
+// is inserted into the unindexed table `keep`, whose indexes are built afterwards.
+Status RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
+  TableStore& store = *state.store;
+  const int progress_row = CursorRow();
+  Print(TimeOfDay() + ": Removing dups...");
+  int32_t read = 0;
+  int32_t kept = 0;
+  WordRecRow prev;
+  LEXI_RETURN_IF_ERROR(state.word_runs->Merge([&](const WordRecRow& row, bool* stop) -> Status {
+    ++read;
+    if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
+      state.word_row = row;
+      PrintLine("Escape pressed.  Aborting...");
+      state.abort_requested = true;
+      *stop = true;
+      return Status::Ok();
+    }
+    if (read == 1 || row.Word.bytes != prev.Word.bytes || row.DocNum != prev.DocNum ||
+        row.SplitItem != prev.SplitItem) {
+      ++kept;
+      LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
+    }
+    if (read % kProgressEvery == 0) PrintProgress(progress_row, read, kept, total);
+    prev = row;
+    return Status::Ok();
+  }));
+  if (state.abort_requested) return Status::Ok();
+  state.word_runs.reset();
+  if (read > 0) state.word_row = prev;
+  PrintProgress(progress_row, read, kept, total);
   LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByWord, false, WordRecByWordKey()));
   LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByDoc, false, WordRecByDocKey()));
   return store.SetIndex(keep, kByDoc);
@@ -274,6 +312,7 @@ Status FinishDatabase(RunState& state) {
   Locate(11, 1);
   int32_t total = 0;
   LEXI_RETURN_IF_ERROR(store.RowCount(state.word_rec, &total));
+  total = WorkWordRowCount(state, total);
   PrintLine(TimeOfDay() + ": Indexing" + ConsoleNumber(int64_t{total}) +
             "word/document records...");
   if (total == 0) {
@@ -285,15 +324,22 @@ Status FinishDatabase(RunState& state) {
   // its rows are kept and appending them in order costs far less than deleting the others. A
   // copied database has few new rows, so its duplicates are deleted in place.
   const bool fresh = state.disposition == 'N';
+  // Rows gathered in sorted runs (a new database) are merged; the work table is then empty.
+  const bool runs = fresh && state.word_runs != nullptr;
   int words = state.word_rec;
   if (fresh) {
-    LEXI_RETURN_IF_ERROR(store.CreateIndex(state.word_rec, kByWord, false, WordRecByWordKey()));
+    if (!runs) {
+      LEXI_RETURN_IF_ERROR(store.CreateIndex(state.word_rec, kByWord, false, WordRecByWordKey()));
+    }
     LEXI_RETURN_IF_ERROR(RemoveIfPresent(files.scratch));
     LEXI_RETURN_IF_ERROR(store.OpenTable(files.scratch, kWordRec, WordRecLayout(), &words));
   }
-  LEXI_RETURN_IF_ERROR(store.SetIndex(state.word_rec, kByWord));
-
-  LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, total, fresh ? words : -1));
+  if (runs) {
+    LEXI_RETURN_IF_ERROR(RemoveDuplicatesFromRuns(state, total, words));
+  } else {
+    LEXI_RETURN_IF_ERROR(store.SetIndex(state.word_rec, kByWord));
+    LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, total, fresh ? words : -1));
+  }
   if (state.abort_requested) return Status::Ok();
 
   LEXI_RETURN_IF_ERROR(SettleGenerations(state, words));

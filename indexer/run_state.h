@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct EntryState {
   int desc_mode = 1;                    // 1 given, 2 file name (/FN), 3 first line (/L1)
   bool subdirs = false;                 // /S
 };
+
+class WordRuns;
 
 struct RunState {
   const IndexerSettings* settings = nullptr;
@@ -43,6 +46,9 @@ struct RunState {
   std::string work_path;
   int file_info = -1;         // FileInfo, current index ByName while documents are read
   int word_rec = -1;          // WordRec, no index (new database) or ByDoc (existing one)
+  // A new database's word rows, gathered in sorted runs instead of the work WordRec table
+  // (which then stays empty); null when the rows go to the table.
+  std::shared_ptr<WordRuns> word_runs;
 
   FileInfoRow info_row;       // the one FileInfo row buffer
   WordRecRow word_row;        // the one WordRec row buffer

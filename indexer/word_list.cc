@@ -3,11 +3,15 @@
 // words are written when or with what counts.
 #include "indexer/word_list.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "indexdb/schema.h"
 #include "indexdb/table_store.h"
+#include "common/dos_names.h"
 #include "indexer/run_state.h"
+#include "indexer/word_runs.h"
 
 namespace lexi {
 namespace {
@@ -124,11 +128,32 @@ Status ScanWords(RunState& state, const char* text, std::size_t size, int weight
   return Status::Ok();
 }
 
+// A new database whose work table has no rows yet gathers its rows in sorted runs, kept in
+// the temporary directory past their memory budget.
+Status StartWordRuns(RunState& state) {
+  int32_t rows = 0;
+  LEXI_RETURN_IF_ERROR(state.store->RowCount(state.word_rec, &rows));
+  if (rows != 0) return Status::Ok();
+  std::string dir;
+  if (std::optional<std::string> temp = HostPath(state.temp_dir); temp && !state.temp_dir.empty()) {
+    dir = *temp;
+  } else {
+    const std::size_t slash = state.work_path.rfind('/');
+    dir = slash == std::string::npos ? "." : state.work_path.substr(0, slash + 1);
+  }
+  state.word_runs = std::make_shared<WordRuns>(dir, WordRunsBudget(), WordRunsBatch());
+  return Status::Ok();
+}
+
 Status InsertWordRow(RunState& state, const DocWord& entry) {
   state.word_row.Word.bytes = entry.word;
   state.word_row.WordCt = entry.count;
   state.word_row.DocNum = state.cur_doc_num;
   state.word_row.SplitItem = state.split_counter;
+  if (state.word_runs == nullptr && state.disposition == 'N' && WordRunsEnabled()) {
+    LEXI_RETURN_IF_ERROR(StartWordRuns(state));
+  }
+  if (state.word_runs != nullptr) return state.word_runs->Add(state.word_row);
   return InsertRow(*state.store, state.word_rec, state.word_row);
 }
 
@@ -224,7 +249,18 @@ Status DeleteDocWordsUnindexed(RunState& state, TableStore& store, int word_tabl
     }
     LEXI_RETURN_IF_ERROR(store.MoveNext(word_table));
   }
+  if (state.word_runs != nullptr) {
+    const int64_t removed = state.word_runs->DeleteDoc(doc_num);
+    state.words_deleted = static_cast<int32_t>(
+        std::min<int64_t>(INT32_MAX, int64_t{state.words_deleted} + removed));
+  }
   return Status::Ok();
+}
+
+int32_t WorkWordRowCount(const RunState& state, int32_t table_rows) {
+  if (state.word_runs == nullptr) return table_rows;
+  return static_cast<int32_t>(
+      std::min<int64_t>(INT32_MAX, int64_t{table_rows} + state.word_runs->live_rows()));
 }
 
 }  // namespace lexi

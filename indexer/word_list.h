@@ -60,7 +60,10 @@ Status InsertWordRows(RunState& state, const std::vector<DocWord>& words);
 // number, is never removed.
 Status DeleteDocWords(RunState& state, TableStore& store, int word_table, int32_t doc_num);
 // The same for a word table that has no index yet (a new database while documents are read):
-// one pass in insertion order.
+// one pass in insertion order, and the rows gathered in state.word_runs.
 Status DeleteDocWordsUnindexed(RunState& state, TableStore& store, int word_table, int32_t doc_num);
+// The row count the work WordRec table would have: `table_rows` (its RowCount) and the rows
+// gathered in state.word_runs.
+int32_t WorkWordRowCount(const RunState& state, int32_t table_rows);
 
 }  // namespace lexi

@@ -20,6 +20,7 @@
 #include "indexer/document_reader.h"
 #include "indexer/finish.h"
 #include "indexer/run_state.h"
+#include "indexer/word_runs.h"
 #include "tests/common/drive_fixture.h"
 
 namespace lexi {
@@ -48,6 +49,7 @@ class CoreFixture : public DriveFixture {
   void StartRun(char disposition) {
     store_ = std::make_unique<TableStore>();
     state_ = RunState();
+    SetWordRunsEnabled(word_runs_);
     state_.settings = &settings_;
     state_.store = store_.get();
     state_.disposition = disposition;
@@ -182,6 +184,9 @@ class CoreFixture : public DriveFixture {
 
   IndexerSettings settings_;
   RunState state_;
+  // New databases gather their word rows in sorted runs (as the program does) only when set;
+  // otherwise they go to the work table, which the tests can then read.
+  bool word_runs_ = false;
   std::unique_ptr<TableStore> store_;
 };
 
