@@ -37,10 +37,13 @@ bench:
 fuzz:
 	CC=clang CXX=clang++ $(CMAKE) -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLEXI_FUZZ=ON -DLEXI_TESTS=OFF
 	$(CMAKE) --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/tests/fuzz/*_fuzz; do \
-	  n=$$(basename $$f); mkdir -p build-fuzz/corpus/$$n; \
+	@# Absolute corpus paths: a target may change its working directory to a fixture drive.
+	@for f in $(CURDIR)/build-fuzz/tests/fuzz/*_fuzz; do \
+	  n=$$(basename $$f); mkdir -p $(CURDIR)/build-fuzz/corpus/$$n; \
 	  echo "== $$n for $(FUZZ_SECONDS) s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus/$$n tests/fuzz/seeds/$$n || exit 1; \
+	  seeds=$(CURDIR)/tests/fuzz/seeds/$$n; [ -d $$seeds ] || seeds=; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    $(CURDIR)/build-fuzz/corpus/$$n $$seeds || exit 1; \
 	done
 
 soak: build
