@@ -195,10 +195,9 @@ void DbFile::RegisterMap() {
 
 namespace {
 
-// The process's resident file-backed and shared memory (the third field of /proc/self/statm),
-// or SIZE_MAX when it cannot be read. The file stays open: this is read every few thousand
-// reads.
-std::size_t ResidentSharedBytes() {
+// The process's resident size (the second field of /proc/self/statm), or SIZE_MAX when it
+// cannot be read. The file stays open: this is read every few thousand reads.
+std::size_t ResidentBytes() {
   static const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return SIZE_MAX;
   char text[256];
@@ -207,14 +206,14 @@ std::size_t ResidentSharedBytes() {
   text[n] = '\0';
   unsigned long long size = 0, resident = 0, shared = 0;
   if (std::sscanf(text, "%llu %llu %llu", &size, &resident, &shared) != 3) return SIZE_MAX;
-  return static_cast<std::size_t>(shared) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
 
-void DbFile::CheckMappedPages(std::size_t limit) {
+void DbFile::CheckMappedPages() {
   reads_ = 0;
-  if (map_start_ != nullptr && ResidentSharedBytes() > limit) ReleaseMappedPages();
+  if (map_start_ != nullptr && ResidentBytes() > limits_.resident) ReleaseMappedPages();
 }
 
 void DbFile::ReleaseMappedPages() {
@@ -251,7 +250,7 @@ Status DbFile::Commit() {
     return Error("cannot write the file", rc);
   }
   LEXI_RETURN_IF_ERROR(GrowMapIfNeeded());
-  CheckMappedPages(limits_.mapped_resident);
+  CheckMappedPages();
   return Begin();
 }
 

@@ -90,21 +90,16 @@ class DbFile {
 
   // Reading through LMDB's map makes the file's pages resident in this process: a long scan or
   // index build would come to hold the whole file. Every positioning call counts here; every
-  // kReadsPerCheck of them (and at each commit) the process's resident file-backed memory is
-  // looked at, and above Limits::mapped_resident the map's pages leave the process
-  // (ReleaseMappedPages). Below it they stay: random seeks would otherwise fault them in again.
+  // kReadsPerCheck of them (and at each commit) the process's resident size is looked at, and
+  // above Limits::resident the map's pages leave the process (ReleaseMappedPages). Below it
+  // they stay: a scan run again or random seeks would otherwise fault them in again.
   // The map is a read-only shared file mapping that LMDB never writes through (it writes with
   // pwrite), so dropping its pages loses nothing: the next access maps the same page-cache page
   // again, and pointers into the map stay valid.
-  // A scan's steps (NoteStep) leave pages behind that it will not visit again: for them the
-  // limit is a quarter of that.
   void NoteRead() {
-    if (++reads_ >= kReadsPerCheck) CheckMappedPages(limits_.mapped_resident);
+    if (++reads_ >= kReadsPerCheck) CheckMappedPages();
   }
-  void NoteStep() {
-    if (++reads_ >= kReadsPerCheck) CheckMappedPages(limits_.mapped_resident / 4);
-  }
-  void CheckMappedPages(std::size_t limit);
+  void CheckMappedPages();
   void ReleaseMappedPages();
   static constexpr uint32_t kReadsPerCheck = 4096;
 
@@ -117,7 +112,7 @@ class DbFile {
     std::size_t headroom = std::size_t{1} << 30;           // map kept free after a commit
     std::size_t scattered_writes = 20000;                   // entries put or deleted at random
     std::size_t append_bytes = std::size_t{64} << 20;       // bytes appended in key order
-    std::size_t mapped_resident = std::size_t{256} << 20;   // see NoteRead
+    std::size_t resident = std::size_t{384} << 20;          // see NoteRead
   };
   // Tests shrink them to make the map grow often or its pages leave at every check; files
   // opened afterwards use them.

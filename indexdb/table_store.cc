@@ -81,7 +81,7 @@ class Handle : public CursorUser {
   // The scan's step from a row with its cursor in place; small, so that it is inlined.
   Status Next() {
     if (pos_ != Pos::kRow || cursor_ == nullptr) return Move(MDB_NEXT);
-    file_->NoteStep();
+    file_->NoteRead();
     int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_NEXT);
     if (rc != 0) return Settle(rc, Pos::kEnd);
     entry_writes_ = file_->writes();

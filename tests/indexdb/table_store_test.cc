@@ -378,7 +378,7 @@ TEST_F(StoreTest, IndexBuildOrdersKeysWithASharedPrefix) {
 // in the middle of scans, seeks and updates that hold pointers into the map.
 TEST_F(StoreTest, ReleasedMapPagesLoseNothing) {
   DbFile::Limits limits = DbFile::DefaultLimits();
-  limits.mapped_resident = 0;
+  limits.resident = 0;
   limits.scattered_writes = 500;
   DbFile::SetLimits(limits);
   constexpr int32_t kRows = 30000;
