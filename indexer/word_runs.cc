@@ -59,11 +59,14 @@ int32_t DocOf(const WordRuns::Row& r) {
 
 bool IsSentinel(const WordRuns::Row& r) { return r.hi == kSentinelHi && (r.lo >> 48) == kSentinelLoTop; }
 
-bool Before(const WordRuns::Row& a, const WordRuns::Row& b) {
-  if (a.hi != b.hi) return a.hi < b.hi;
-  if (a.lo != b.lo) return a.lo < b.lo;
-  return a.seq < b.seq;
-}
+// A function object rather than a function pointer, so that the sort inlines the comparison.
+struct Before {
+  bool operator()(const WordRuns::Row& a, const WordRuns::Row& b) const {
+    if (a.hi != b.hi) return a.hi < b.hi;
+    if (a.lo != b.lo) return a.lo < b.lo;
+    return a.seq < b.seq;
+  }
+};
 
 }  // namespace
 
@@ -147,7 +150,7 @@ Status WordRuns::CloseBatch() {
 // reads only after waiting for it.
 Status WordRuns::SortAndKeep(std::vector<Row> batch, std::size_t index) {
   for (std::size_t i = 0; i < batch.size(); ++i) batch[i].seq = static_cast<uint32_t>(i);
-  std::sort(batch.begin(), batch.end(), Before);
+  std::sort(batch.begin(), batch.end(), Before{});
   Run& run = *runs_[index];
   run.size = batch.size();
   const std::size_t bytes = batch.size() * sizeof(Row);
