@@ -90,6 +90,26 @@ int CopyOpenFiles(int in, int out) {
   }
 }
 
+// Copies `in` to `out` inside the kernel (no trip of the bytes through user memory; a file
+// system that shares extents shares them); where the host cannot do that for these files,
+// before anything is copied, the block copy does it. The result is the block copy's.
+int CopyInKernel(int in, int out) {
+  bool copied = false;
+  while (true) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (!copied && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                      errno == EOPNOTSUPP || errno == EBADF)) {
+        return CopyOpenFiles(in, out);
+      }
+      return DosErrorFromErrno(errno);
+    }
+    if (n == 0) return kDosOk;
+    copied = true;
+  }
+}
+
 // Fills one field of the 12-character 8.3 form from `text` at `*pos`.
 void FillField(std::string_view text, size_t* pos, char* field, size_t width, bool name_field) {
   size_t i = 0;
@@ -256,7 +276,7 @@ int CopyFile(std::string_view source, std::string_view target) {
     close(in);
     return error;
   }
-  error = CopyOpenFiles(in, out);
+  error = CopyInKernel(in, out);
   close(in);
   if (error == kDosOk) {
     struct timespec times[2] = {src_st.st_atim, src_st.st_mtim};
