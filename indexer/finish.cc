@@ -11,10 +11,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/console.h"
 #include "common/dos_names.h"
@@ -126,6 +131,72 @@ Status RemoveDuplicates(RunState& state, int32_t total, int keep) {
   return store.SetIndex(keep, kByDoc);
 }
 
+// Rows of the merge of sorted runs, handed from the merging thread to the main thread in
+// blocks, so that merging and appending the kept rows overlap.
+class MergedRows {
+ public:
+  explicit MergedRows(WordRuns& runs) : thread_([this, &runs] { Produce(runs); }) {}
+  ~MergedRows() {
+    Stop();
+    thread_.join();
+  }
+  // The next block into `block` (emptied first); false at the end, with `status` the merge's.
+  bool Next(std::vector<WordRecRow>* block, Status* status) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !blocks_.empty() || done_; });
+    if (blocks_.empty()) {
+      *status = status_;
+      return false;
+    }
+    block->swap(blocks_.front());
+    blocks_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  // Ends the merge early.
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kBlockRows = 16384;
+  static constexpr std::size_t kBlocksAhead = 4;
+
+  void Produce(WordRuns& runs) {
+    std::vector<WordRecRow> block;
+    block.reserve(kBlockRows);
+    auto hand_over = [this, &block]() {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return blocks_.size() < kBlocksAhead || stop_; });
+      if (!stop_) blocks_.push_back(std::move(block));
+      changed_.notify_all();
+      block = std::vector<WordRecRow>();
+      block.reserve(kBlockRows);
+      return !stop_;
+    };
+    Status status = runs.Merge([&](const WordRecRow& row, bool* stop) {
+      block.push_back(row);
+      if (block.size() == kBlockRows && !hand_over()) *stop = true;
+      return Status::Ok();
+    });
+    if (status.ok() && !block.empty()) hand_over();
+    std::lock_guard<std::mutex> lock(mutex_);
+    status_ = status;
+    done_ = true;
+    changed_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<WordRecRow>> blocks_;
+  bool done_ = false;
+  bool stop_ = false;
+  Status status_ = Status::Ok();
+  std::thread thread_;  // last: started once the members above exist
+};
+
 // Duplicate removal for a new database whose rows were gathered in sorted runs: the merge gives
 // them in ByWord order as the work table would, and the first row of each group of equal keys
 // is inserted into the unindexed table `keep`, whose indexes are built afterwards.
@@ -136,25 +207,30 @@ Status RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
   int32_t read = 0;
   int32_t kept = 0;
   WordRecRow prev;
-  LEXI_RETURN_IF_ERROR(state.word_runs->Merge([&](const WordRecRow& row, bool* stop) -> Status {
-    ++read;
-    if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
-      state.word_row = row;
-      PrintLine("Escape pressed.  Aborting...");
-      state.abort_requested = true;
-      *stop = true;
-      return Status::Ok();
+  {
+    MergedRows merged(*state.word_runs);
+    std::vector<WordRecRow> block;
+    Status status = Status::Ok();
+    while (merged.Next(&block, &status)) {
+      for (const WordRecRow& row : block) {
+        ++read;
+        if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
+          state.word_row = row;
+          PrintLine("Escape pressed.  Aborting...");
+          state.abort_requested = true;
+          return Status::Ok();  // the merge is stopped as `merged` goes
+        }
+        if (read == 1 || row.Word.bytes != prev.Word.bytes || row.DocNum != prev.DocNum ||
+            row.SplitItem != prev.SplitItem) {
+          ++kept;
+          LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
+        }
+        if (read % kProgressEvery == 0) PrintProgress(progress_row, read, kept, total);
+        prev = row;
+      }
     }
-    if (read == 1 || row.Word.bytes != prev.Word.bytes || row.DocNum != prev.DocNum ||
-        row.SplitItem != prev.SplitItem) {
-      ++kept;
-      LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
-    }
-    if (read % kProgressEvery == 0) PrintProgress(progress_row, read, kept, total);
-    prev = row;
-    return Status::Ok();
-  }));
-  if (state.abort_requested) return Status::Ok();
+    LEXI_RETURN_IF_ERROR(status);
+  }
   state.word_runs.reset();
   if (read > 0) state.word_row = prev;
   PrintProgress(progress_row, read, kept, total);
