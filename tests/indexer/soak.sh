@@ -1,6 +1,6 @@
 #!/bin/sh
-# Crash soak of the indexer: runs leximill /UPDATE over a small corpus and kills it with SIGKILL
-# at a random moment, again and again. After every kill the installed database must be exactly
+# Crash soak of the indexer: runs leximill over a small corpus, /UPDATE and /OVERWRITE (a new
+# database) in turn, and kills it with SIGKILL at a random moment, again and again. After every kill the installed database must be exactly
 # the one before the run (or, when the kill came after the installation, a whole new one), it
 # must read end to end (db_check), and the next run must succeed.
 #   sh tests/indexer/soak.sh [BUILD_DIR]      SOAK_LOOPS=n sets the number of kills (default 60)
@@ -54,19 +54,29 @@ while [ "$i" -le "$LOOPS" ]; do
   digit=$((i % 10))
   find docs -name "d*$digit.txt" -exec touch {} +
   cp IDX.ISA before.isa
-  "$BIN" /FIDX /UPDATE </dev/null >run.log 2>&1 &
+  mode=/UPDATE
+  [ $((i % 2)) -eq 0 ] && mode=/OVERWRITE
+  "$BIN" /FIDX $mode </dev/null >run.log 2>&1 &
   pid=$!
-  delay=$(awk -v s="$i" -v span="$span" 'BEGIN { srand(s * 7919); printf "%.3f", rand() * span / 1000 }')
+  # A new database reads every document: its run is given twice the span.
+  factor=1
+  [ "$mode" = /OVERWRITE ] && factor=2
+  delay=$(awk -v s="$i" -v span="$span" -v f="$factor" \
+    'BEGIN { srand(s * 7919); printf "%.3f", rand() * span * f / 1000 }')
   sleep "$delay"
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   "$CHECK" IDX.ISA >check.log 2>&1 || fail "$i" "after the kill: $(cat check.log)"
   if ! cmp -s IDX.ISA before.isa; then
-    # Only a finished installation may change it: a whole database of the run's generation,
-    # which /UPDATE flips.
+    # Only a finished installation may change it: a whole database (checked above), of the
+    # run's generation, which /UPDATE flips and a new database sets to 0.
     old=$("$CHECK" before.isa | cut -d' ' -f2)
     new=$(cut -d' ' -f2 check.log)
-    [ "$old" != "$new" ] || fail "$i" "database changed but kept generation $old"
+    if [ "$mode" = /UPDATE ]; then
+      [ "$old" != "$new" ] || fail "$i" "database changed but kept generation $old"
+    else
+      [ "$new" = 0 ] || fail "$i" "a new database with generation $new"
+    fi
     replaced=$((replaced + 1))
   fi
 
