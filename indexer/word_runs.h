@@ -41,7 +41,7 @@ class WordRuns {
   WordRuns(const WordRuns&) = delete;
   WordRuns& operator=(const WordRuns&) = delete;
 
-  static constexpr std::size_t kDefaultBudget = 128u << 20;
+  static constexpr std::size_t kDefaultBudget = 32u << 20;
   static constexpr std::size_t kDefaultBatch = 1u << 20;
 
   // Adds one row after all rows added before. Fails only when a run cannot be written.
