@@ -55,8 +55,9 @@ int CreateFile(std::string_view name, int attributes, int* handle);
 // Closes a handle from CreateFile; 0 is ignored.
 void CloseHandle(int handle);
 
-// Copies `source` to `target` in 16384-byte blocks and gives the target the source's modification
-// time. Returns 0, 2 when either name is empty (nothing is created), or the DOS error of the step
+// Copies `source` to `target` and gives the target the source's modification time. The data is
+// copied inside the kernel (copy_file_range) where the host file systems allow it, otherwise in
+// 16384-byte blocks through one buffer; the result is the same either way. Returns 0, 2 when either name is empty (nothing is created), or the DOS error of the step
 // that failed (a short write is 39, disk full); a target left half written stays on disk.
 int CopyFile(std::string_view source, std::string_view target);
 
