@@ -1,4 +1,4 @@
-// EXTFSPEC: qualification of a typed file specification, step by step.
+// EXTFSPEC: qualification of a typed filespec, step by step.
 #include "common/extfspec.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// EXTFSPEC: turns a file specification as typed (relative or absolute, with or without drive,
+// EXTFSPEC: turns a filespec as typed (relative or absolute, with or without drive,
 // "." and ".." steps, long names, "/" as separator) into a fully qualified, upper-case DOS path
 // with 8.3 name parts, adds a default extension, expands a directory to "*.*" in it, and reports
 // malformed specs, missing drives and missing directories. Uses the drive and directory services

@@ -1,4 +1,4 @@
-// Control files: the list file (one document or wildcard specification per line, with options
+// Control files: the list file (one document or wildcard filespec per line, with options
 // and a description) and the directory of directories (one list file per line, whose documents
 // get the list file's base name as their area). Each entry is handed to the directory walker or
 // straight to the document reader. Errors in a control file print their lines and end the

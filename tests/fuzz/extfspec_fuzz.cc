@@ -45,7 +45,7 @@ void SetUpDrives() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetUpDrives();
   std::string input(reinterpret_cast<const char*>(data), size);
-  // The first byte up to a NUL is the default extension, the rest the spec.
+  // The first byte up to a NUL is the default extension, the rest the filespec.
   size_t nul = input.find('\0');
   std::string ext = nul == std::string::npos ? "" : input.substr(0, nul);
   std::string spec = nul == std::string::npos ? input : input.substr(nul + 1);
