@@ -24,7 +24,7 @@ int RINSTR(std::string_view text, std::string_view find);
 void ReverseString(std::string& s);
 
 // The decimal digits of `n`, with "-" before a negative number; no blank, no plus sign.
-// The design's values are 16-bit, and -32768 gives "-32768"; wider values work the same way.
+// The callers pass 16-bit values, and -32768 gives "-32768"; wider values work the same way.
 std::string IntToStr(long long n);
 
 }  // namespace lexi
