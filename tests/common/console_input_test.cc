@@ -1,6 +1,7 @@
 // Keys, mouse and line input of the headless console, and the terminal-input decoder.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct KeyCase {
   std::string bytes;
   int ch, scan;
 };
+
+// Names the case in test listings (instead of the raw bytes of the struct).
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTest : public ::testing::TestWithParam<KeyCase> {};
 
