@@ -346,10 +346,18 @@ struct TableStore::Impl {
   // reused, so a stale number never reaches another table).
   std::vector<std::unique_ptr<Handle>> handles = std::vector<std::unique_ptr<Handle>>(1);
 
+  // A scan calls three operations per row on one handle: the last handle found is kept, so
+  // they skip the table lookup. Reset whenever a handle closes.
   Handle* Get(int handle) const {
+    if (handle == last_number && last != nullptr) return last;
     if (handle <= 0 || static_cast<std::size_t>(handle) >= handles.size()) return nullptr;
-    return handles[static_cast<std::size_t>(handle)].get();
+    Handle* h = handles[static_cast<std::size_t>(handle)].get();
+    last_number = handle;
+    last = h;
+    return h;
   }
+  mutable int last_number = 0;
+  mutable Handle* last = nullptr;
 
   bool InUse(const DbFile* file) const {
     for (const auto& h : handles) {
@@ -362,6 +370,8 @@ struct TableStore::Impl {
     Handle* h = Get(handle);
     if (h == nullptr) return Status::Error("Table store: no open table " + std::to_string(handle));
     DbFile* file = h->file();
+    last_number = 0;
+    last = nullptr;
     handles[static_cast<std::size_t>(handle)].reset();
     if (InUse(file)) return Status::Ok();
     Status status = file->Close();

@@ -257,6 +257,25 @@ TEST_F(StoreTest, SeveralTablesOfOneFileAtOnce) {
   EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{2}));
 }
 
+// The handle used last is remembered for speed; closing it must still make its number fail.
+TEST_F(StoreTest, ClosedHandleFailsEvenRightAfterUse) {
+  TableStore store;
+  int first = Open(store, "First");
+  int second = Open(store, "Second");
+  Insert(store, first, {"F", 0, 1});
+  ASSERT_TRUE(store.MoveFirst(first).ok());
+  ASSERT_TRUE(store.CloseTable(first).ok());
+  char image[12];
+  EXPECT_FALSE(store.MoveFirst(first).ok());
+  EXPECT_FALSE(store.ReadRow(first, image).ok());
+  EXPECT_TRUE(store.AtEnd(first));
+  EXPECT_FALSE(store.CloseTable(first).ok());
+  Insert(store, second, {"S", 0, 2});
+  EXPECT_EQ(AllB(store, second), (std::vector<int32_t>{2}));
+  EXPECT_FALSE(store.MoveNext(0).ok());
+  EXPECT_FALSE(store.MoveNext(-1).ok());
+}
+
 // Enough writes to pass several intermediate commits while another handle holds a position.
 TEST_F(StoreTest, PositionsSurviveCommitsDuringLongWrites) {
   TableStore store;
