@@ -274,26 +274,28 @@ void FeedKeyWhenAsked(int ch, int scan) {
   Console().later.push_back(InputEvent::MakeKey(ch, scan));
 }
 
-void FeedMouseWhenAsked(int button, bool down, int row, int col) {
+namespace {
+
+InputEvent MouseEvent(int button, bool down, int row, int col) {
   InputEvent e;
   e.kind = InputEvent::Kind::kMouse;
   e.button = button;
   e.down = down;
   e.row = row;
   e.col = col;
-  Console().later.push_back(e);
+  return e;
+}
+
+}  // namespace
+
+void FeedMouseWhenAsked(int button, bool down, int row, int col) {
+  Console().later.push_back(MouseEvent(button, down, row, col));
 }
 
 void FeedKey(int ch, int scan) { Console().events.push_back(InputEvent::MakeKey(ch, scan)); }
 
 void FeedMouse(int button, bool down, int row, int col) {
-  InputEvent e;
-  e.kind = InputEvent::Kind::kMouse;
-  e.button = button;
-  e.down = down;
-  e.row = row;
-  e.col = col;
-  Console().events.push_back(e);
+  Console().events.push_back(MouseEvent(button, down, row, col));
 }
 
 }  // namespace lexi
