@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "common/status.h"
+#include "common/base/status.h"
 #include "indexdb/index_codec.h"
 #include "indexdb/table_store.h"
 

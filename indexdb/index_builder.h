@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "common/status.h"
+#include "common/base/status.h"
 #include "indexdb/db_file.h"
 
 namespace lexi {

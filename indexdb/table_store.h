@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/status.h"
+#include "common/base/status.h"
 
 namespace lexi {
 

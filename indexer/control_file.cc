@@ -4,13 +4,13 @@
 
 #include <string_view>
 
-#include "common/char_codes.h"
-#include "common/console.h"
-#include "common/extfspec.h"
-#include "common/file_services.h"
-#include "common/line_reader.h"
-#include "common/process.h"
-#include "common/strings.h"
+#include "common/text/char_codes.h"
+#include "common/console/console.h"
+#include "common/fs/extfspec.h"
+#include "common/fs/file_services.h"
+#include "common/fs/line_reader.h"
+#include "common/fs/process.h"
+#include "common/text/strings.h"
 #include "indexer/document_reader.h"
 #include "indexer/walker.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/status.h"
+#include "common/base/status.h"
 #include "indexer/run_state.h"
 
 namespace lexi {

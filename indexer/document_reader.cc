@@ -12,11 +12,11 @@
 #include <optional>
 #include <string_view>
 
-#include "common/console.h"
-#include "common/dos_names.h"
-#include "common/line_reader.h"
-#include "common/number_format.h"
-#include "common/strings.h"
+#include "common/console/console.h"
+#include "common/fs/dos_names.h"
+#include "common/fs/line_reader.h"
+#include "common/text/number_format.h"
+#include "common/text/strings.h"
 #include "indexer/document_blocks.h"
 #include "indexer/read_ahead.h"
 #include "indexer/word_list.h"

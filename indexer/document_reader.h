@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "common/file_services.h"
-#include "common/status.h"
+#include "common/fs/file_services.h"
+#include "common/base/status.h"
 #include "indexer/run_state.h"
 
 namespace lexi {

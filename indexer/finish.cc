@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dos_names.h"
-#include "common/file_services.h"
-#include "common/number_format.h"
-#include "common/process.h"
+#include "common/console/console.h"
+#include "common/fs/dos_names.h"
+#include "common/fs/file_services.h"
+#include "common/text/number_format.h"
+#include "common/fs/process.h"
 #include "indexdb/schema.h"
 #include "indexer/read_ahead.h"
 #include "indexer/word_list.h"

@@ -3,7 +3,7 @@
 // listing file and the summary, packs with /PACK and installs the result under the core name.
 #pragma once
 
-#include "common/status.h"
+#include "common/base/status.h"
 #include "indexer/run_state.h"
 
 namespace lexi {

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "common/console.h"
-#include "common/console_helpers.h"
-#include "common/process.h"
-#include "common/strings.h"
+#include "common/console/console.h"
+#include "common/console/console_helpers.h"
+#include "common/fs/process.h"
+#include "common/text/strings.h"
 
 namespace lexi {
 namespace {

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/char_codes.h"
-#include "common/console.h"
-#include "common/extfspec.h"
-#include "common/file_services.h"
-#include "common/number_format.h"
-#include "common/process.h"
-#include "common/switch_line.h"
+#include "common/text/char_codes.h"
+#include "common/console/console.h"
+#include "common/fs/extfspec.h"
+#include "common/fs/file_services.h"
+#include "common/text/number_format.h"
+#include "common/fs/process.h"
+#include "common/switches/switch_line.h"
 #include "indexer/indexer_help.h"
 
 namespace lexi {

@@ -1,7 +1,7 @@
 // leximill: builds or brings up to date a full-text word index over the documents a control file
 // lists.
-#include "common/console.h"
-#include "common/process.h"
+#include "common/console/console.h"
+#include "common/fs/process.h"
 #include "indexer/main_flow.h"
 
 int main(int argc, char** argv) {

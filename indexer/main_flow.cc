@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "common/console.h"
-#include "common/console_helpers.h"
-#include "common/dos_names.h"
-#include "common/file_services.h"
-#include "common/number_format.h"
-#include "common/process.h"
-#include "common/randfile.h"
+#include "common/console/console.h"
+#include "common/console/console_helpers.h"
+#include "common/fs/dos_names.h"
+#include "common/fs/file_services.h"
+#include "common/text/number_format.h"
+#include "common/fs/process.h"
+#include "common/fs/randfile.h"
 #include "indexdb/schema.h"
 #include "indexdb/table_store.h"
 #include "indexer/control_file.h"

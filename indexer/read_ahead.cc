@@ -19,7 +19,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/dos_names.h"
+#include "common/fs/dos_names.h"
 #include "indexer/document_blocks.h"
 
 namespace lexi {

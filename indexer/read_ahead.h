@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/file_services.h"
+#include "common/fs/file_services.h"
 #include "indexer/run_state.h"
 #include "indexer/word_list.h"
 

@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "common/console.h"
-#include "common/file_services.h"
-#include "common/number_format.h"
-#include "common/process.h"
+#include "common/console/console.h"
+#include "common/fs/file_services.h"
+#include "common/text/number_format.h"
+#include "common/fs/process.h"
 #include "indexer/document_reader.h"
 
 namespace lexi {

@@ -9,7 +9,7 @@
 
 #include "indexdb/schema.h"
 #include "indexdb/table_store.h"
-#include "common/dos_names.h"
+#include "common/fs/dos_names.h"
 #include "indexer/run_state.h"
 #include "indexer/word_runs.h"
 

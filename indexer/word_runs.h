@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/status.h"
+#include "common/base/status.h"
 #include "indexdb/schema.h"
 
 namespace lexi {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "common/drives.h"
-#include "common/extfspec.h"
-#include "common/file_services.h"
+#include "common/fs/drives.h"
+#include "common/fs/extfspec.h"
+#include "common/fs/file_services.h"
 
 namespace {
 

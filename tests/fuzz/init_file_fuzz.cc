@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/switch_line.h"
+#include "common/switches/switch_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

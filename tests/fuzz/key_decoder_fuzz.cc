@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/key_decoder.h"
+#include "common/console/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lexi::KeyDecoder decoder;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/file_services.h"
+#include "common/fs/file_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);

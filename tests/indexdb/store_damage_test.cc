@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "common/process.h"
+#include "common/fs/process.h"
 #include "indexdb/schema.h"
 #include "tests/indexdb/store_fixture.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dos_names.h"
-#include "common/file_services.h"
+#include "common/console/console.h"
+#include "common/fs/dos_names.h"
+#include "common/fs/file_services.h"
 #include "indexdb/schema.h"
 #include "indexdb/store_faults.h"
 #include "indexdb/table_store.h"
@@ -21,7 +21,7 @@
 #include "indexer/finish.h"
 #include "indexer/run_state.h"
 #include "indexer/word_runs.h"
-#include "tests/common/drive_fixture.h"
+#include "tests/common/fs/drive_fixture.h"
 
 namespace lexi {
 

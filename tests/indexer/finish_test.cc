@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/process.h"
+#include "common/fs/process.h"
 #include "tests/indexer/core_fixture.h"
 
 namespace lexi {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "indexer/indexer_help.h"
-#include "tests/common/drive_fixture.h"
+#include "tests/common/fs/drive_fixture.h"
 
 namespace lexi {
 namespace {

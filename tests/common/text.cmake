@@ -1,9 +1,0 @@
-# Tests of the text routines: strings, character codes, switch lines, RANDFILE, number forms.
-lexi_add_test(text_test
-  SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/strings_test.cc
-    ${CMAKE_CURRENT_LIST_DIR}/char_codes_test.cc
-    ${CMAKE_CURRENT_LIST_DIR}/switch_line_test.cc
-    ${CMAKE_CURRENT_LIST_DIR}/randfile_test.cc
-    ${CMAKE_CURRENT_LIST_DIR}/number_format_test.cc
-  LIBS lexi_text)
