@@ -2,7 +2,7 @@
 // array of atomics so the handler reads it without locks or allocation.
 #include "indexdb/fault_guard.h"
 
-#include "common/fs/process.h"
+#include "common/base/signal_cleanup.h"
 
 #include <dlfcn.h>
 #include <lmdb.h>

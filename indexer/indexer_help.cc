@@ -2,6 +2,7 @@
 #include "indexer/indexer_help.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "common/console/console.h"
 #include "common/console/console_helpers.h"
@@ -91,6 +92,11 @@ std::string CodeCell(int code) {
   return std::string(text) + static_cast<char>(code) + " ";
 }
 
+// A page break of the help or the code table; Esc there ends the program with exit code 0.
+void PauseOrEnd(std::string_view prompt) {
+  if (PauseForKey(prompt, true) == PauseOutcome::kEscape) EndProgram(0);
+}
+
 }  // namespace
 
 std::string CodeTableRow(int part, int row) {
@@ -103,7 +109,7 @@ std::string CodeTableRow(int part, int row) {
 
 void ShowIndexerHelp() {
   for (const char* line : kHelpFirstPage) PrintLine(line);
-  PauseForKey("-- more --", true);
+  PauseOrEnd("-- more --");
   for (const char* line : kHelpSecondPage) PrintLine(line);
   SetExitCode(255);
   EndProgram(255);
@@ -113,7 +119,7 @@ void ShowCodeTable() {
   for (const char* line : kCodeTableIntro) PrintLine(line);
   PrintLine();
   PrintLine();
-  PauseForKey("--more--  The three-part table follows", true);
+  PauseOrEnd("--more--  The three-part table follows");
   std::string heading = Chars(179, 1);
   for (int k = 0; k < kColumns; ++k) heading += std::string(" dec  hex ch ") + Chars(179, 1);
   for (int part = 0; part < 3; ++part) {
@@ -131,7 +137,7 @@ void ShowCodeTable() {
       }
     }
     Locate(24, 1);
-    PauseForKey("--more-- ", true);
+    PauseOrEnd("--more-- ");
   }
   PrintLine("Note:  Special codes:");
   PrintLine();

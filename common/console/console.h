@@ -147,6 +147,11 @@ struct Key {
   int ch = 0;
   int scan = 0;
 };
+// Character codes of the keys the programs look for by name.
+inline constexpr int kKeyBackspace = 8;
+inline constexpr int kKeyLineFeed = 10;
+inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyEsc = 27;
 // Removes and returns the key waiting, or 0, 0 at once when none is.
 Key ReadKeyNow();
 // True when keys can come at all: a terminal on stdin whose input has not ended, or the
@@ -187,7 +192,7 @@ CellPos MousePos();
 // Waits until a key is typed (its codes; left and right 0) or, when `mouse` is true, until a
 // button press has been counted (ch and scan 0; left and right the counts as MousePresses
 // gives them, which clears them). When no key can ever come (KeyboardPresent() false) the wait
-// ends at once as though Esc (27) had been typed, so that nothing waits for ever.
+// ends at once as though Esc (kKeyEsc) had been typed, so that nothing waits for ever.
 struct KeyOrClick {
   int ch = 0;
   int scan = 0;

@@ -1,3 +1,4 @@
+// GETCOLOR, PauseForKey and CheckOutputFile.
 #include "common/console/console_helpers.h"
 
 #include <cstdio>
@@ -6,22 +7,21 @@
 #include "common/console/console.h"
 #include "common/fs/dos_names.h"
 #include "common/fs/file_services.h"
-#include "common/fs/process.h"
+#include "common/text/ascii.h"
 
 namespace lexi {
 namespace {
 
-char Upper(int ch) {
-  return static_cast<char>((ch >= 'a' && ch <= 'z') ? ch - 'a' + 'A' : ch);
-}
-
 // Opens the output file for writing (emptied) or appending.
-Status OpenOutput(std::string_view name, bool append, std::FILE** file) {
+OutputFileOutcome OpenOutput(std::string_view name, bool append, std::FILE** file) {
   const std::optional<std::string> host = HostPath(name);
   std::FILE* f = host ? std::fopen(host->c_str(), append ? "ab" : "wb") : nullptr;
-  if (f == nullptr) return Status::Error("Cannot open output file " + std::string(name));
+  if (f == nullptr) {
+    return {OutputFileOutcome::kFailed,
+            Status::Error("Cannot open output file " + std::string(name))};
+  }
   *file = f;
-  return Status::Ok();
+  return {};
 }
 
 // Asks about an existing file until a valid letter comes; returns it.
@@ -33,7 +33,7 @@ char AskAboutExisting(std::string_view name, bool allow_append) {
     const int r = CursorRow() - 1;
     Print(allow_append ? "Overwrite, Append to, or Quit (O,A,Q)? " : "Overwrite or Quit (O,Q)? ");
     const KeyOrClick key = WaitKeyOrClick(false);
-    const char answer = key.ch == 27 ? 'Q' : Upper(key.ch);
+    const char answer = key.ch == kKeyEsc ? 'Q' : UpperAscii(static_cast<char>(key.ch));
     if (answer == 'O' || answer == 'A') {
       Locate(r, 1);
       ClearToEol();
@@ -56,9 +56,9 @@ void GETCOLOR(int* fore, int* back) {
   SetColor(*fore, *back);
 }
 
-void PauseForKey(std::string_view prompt, bool clear_after) {
+PauseOutcome PauseForKey(std::string_view prompt, bool clear_after) {
   DiscardKeys();
-  if (StdoutRedirected()) return;
+  if (StdoutRedirected()) return PauseOutcome::kContinue;
   int fore = 0;
   int back = 0;
   GETCOLOR(&fore, &back);
@@ -74,23 +74,24 @@ void PauseForKey(std::string_view prompt, bool clear_after) {
   const int ch = (key.ch == 0 && key.scan == 0) ? 'X' : key.ch;
   Locate(CursorRow(), 1);
   ClearToEol();
-  if (ch == 27) {
+  if (ch == kKeyEsc) {
     PrintLine("Escape pressed.  Aborting...");
-    EndProgram(0);
+    return PauseOutcome::kEscape;
   }
   if (clear_after) ClearScreen();
+  return PauseOutcome::kContinue;
 }
 
-Status CheckOutputFile(std::string_view name, int file_num, bool allow_append,
-                       std::string_view overwrite_mode, std::FILE** file) {
+OutputFileOutcome CheckOutputFile(std::string_view name, int file_num, bool allow_append,
+                                  std::string_view overwrite_mode, std::FILE** file) {
   *file = nullptr;
   const bool exists = FileExists(name);
-  const char mode = overwrite_mode.empty() ? '\0' : Upper(overwrite_mode[0]);
+  const char mode = overwrite_mode.empty() ? '\0' : UpperAscii(overwrite_mode[0]);
   char answer = mode;
   if (exists) {
     if (mode == 'N') {
       PrintLine("Output file already exists.  Specify /OVERWRITE next time");
-      EndProgram(0);
+      return {OutputFileOutcome::kStop, Status::Ok()};
     }
     if (mode == '\0') answer = AskAboutExisting(name, allow_append);
   } else if (mode == '\0') {
@@ -99,19 +100,20 @@ Status CheckOutputFile(std::string_view name, int file_num, bool allow_append,
   switch (answer) {
     case 'Q':
     case 'N':
-      if (exists) EndProgram(0);
-      return file_num != 0 ? OpenOutput(name, false, file) : Status::Ok();
+      if (exists) return {OutputFileOutcome::kStop, Status::Ok()};
+      return file_num != 0 ? OpenOutput(name, false, file) : OutputFileOutcome{};
     case 'O':
     case 'Y':
       if (file_num != 0) return OpenOutput(name, false, file);
       if (exists && RemoveFile(name) != kDosOk) {
-        return Status::Error("Cannot delete output file " + std::string(name));
+        return {OutputFileOutcome::kFailed,
+                Status::Error("Cannot delete output file " + std::string(name))};
       }
-      return Status::Ok();
+      return {};
     case 'A':
-      return file_num != 0 ? OpenOutput(name, true, file) : Status::Ok();
+      return file_num != 0 ? OpenOutput(name, true, file) : OutputFileOutcome{};
     default:
-      return Status::Ok();
+      return {};
   }
 }
 

@@ -1,10 +1,9 @@
-// Command line, program path, exit code, program-end hooks and signal cleanups.
+// Command line, program path, exit code, program-end hooks and signal handlers.
 #include "common/fs/process.h"
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +15,6 @@
 namespace lexi {
 namespace {
 
-constexpr int kMaxSignalCleanups = 32;
 constexpr size_t kMaxCommandTail = 128;
 
 struct ProcessState {
@@ -34,11 +32,6 @@ ProcessState& State() {
   static ProcessState* state = new ProcessState();  // never destroyed: used from exit handlers
   return *state;
 }
-
-// Fixed storage, so the signal handlers touch nothing that may be mid-update.
-void (*g_signal_cleanups[kMaxSignalCleanups])();
-std::atomic<int> g_signal_cleanup_count{0};
-volatile sig_atomic_t g_signal_cleanups_done = 0;
 
 void RunEndHooks() {
   ProcessState& state = State();
@@ -105,17 +98,6 @@ void EndProgram(int code) {
 
 void AtProgramEnd(std::function<void()> hook) { State().end_hooks.push_back(std::move(hook)); }
 
-void AddSignalCleanup(void (*cleanup)()) {
-  if (cleanup == nullptr) return;
-  int count = g_signal_cleanup_count.load();
-  for (int i = 0; i < count; ++i) {
-    if (g_signal_cleanups[i] == cleanup) return;
-  }
-  if (count >= kMaxSignalCleanups) return;
-  g_signal_cleanups[count] = cleanup;
-  g_signal_cleanup_count.store(count + 1);
-}
-
 void InstallSignalHandlers() {
   struct sigaction action = {};
   action.sa_handler = HandleSignal;
@@ -124,12 +106,6 @@ void InstallSignalHandlers() {
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGHUP);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-}
-
-void RunSignalCleanups() {
-  if (g_signal_cleanups_done) return;
-  g_signal_cleanups_done = 1;
-  for (int i = g_signal_cleanup_count.load() - 1; i >= 0; --i) g_signal_cleanups[i]();
 }
 
 void SetExitCode(int code) {

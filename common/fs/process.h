@@ -1,6 +1,6 @@
 // The running process: its command line in the system's two forms, its own path, the exit code,
-// and the one way the program ends. Owns the program-end hooks and the async-signal-safe cleanups
-// that the SIGINT, SIGTERM and SIGHUP handlers run.
+// and the one way the program ends. Owns the program-end hooks and the SIGINT, SIGTERM and SIGHUP
+// handlers, which run the signal cleanups of common/base/signal_cleanup.h.
 //
 // The system's command line is the program's arguments joined by single blanks. Ending: a main
 // flow calls EndProgram; returning from main after InitProcess ends the same way (the hooks run
@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <string>
+
+#include "common/base/signal_cleanup.h"
 
 namespace lexi {
 
@@ -23,15 +25,9 @@ void InitProcess(int argc, char** argv);
 // Registers a hook for EndProgram (and for a return from main).
 void AtProgramEnd(std::function<void()> hook);
 
-// Registers a cleanup for the signal handlers. REQUIRES: `cleanup` is async-signal-safe. At most
-// 32 cleanups; further ones are ignored. The same function registered twice runs once.
-void AddSignalCleanup(void (*cleanup)());
-
-// Installs the SIGINT, SIGTERM and SIGHUP handlers: run the signal cleanups, then _exit(128 + sig).
+// Installs the SIGINT, SIGTERM and SIGHUP handlers: run the signal cleanups (AddSignalCleanup),
+// then _exit(128 + sig).
 void InstallSignalHandlers();
-
-// Runs the signal cleanups (last registered first). Async-signal-safe; each runs at most once.
-void RunSignalCleanups();
 
 // From now on the program reports the low 8 bits of `code` when it ends normally (EndProgram or a
 // return from main), whatever code it ends with.

@@ -12,7 +12,6 @@
 
 #include "common/console/console.h"
 #include "common/fs/drives.h"
-#include "common/fs/process.h"
 
 namespace lexi {
 namespace {
@@ -68,7 +67,7 @@ class PauseTest : public ::testing::Test {
 
 TEST_F(PauseTest, LightGreyBackgroundGivesWhiteOnBlack) {
   SetColor(0, 7);
-  PauseForKey("-- more --", false);
+  EXPECT_EQ(PauseForKey("-- more --", false), PauseOutcome::kContinue);
   EXPECT_EQ(shown_, "-- more -- -- press any key, Esc to abort");
   EXPECT_EQ(shown_attr_, 0x0F);
   EXPECT_EQ(ScreenText(1), "");  // the prompt line is erased
@@ -82,23 +81,23 @@ TEST_F(PauseTest, BlueBackgroundGivesWhiteOnBlue) {
   prompt_row_ = 24;
   Locate(24, 1);
   SetColor(7, 1);
-  answer_ = 13;
-  PauseForKey("-- more --", false);
+  answer_ = kKeyEnter;
+  EXPECT_EQ(PauseForKey("-- more --", false), PauseOutcome::kContinue);
   EXPECT_EQ(shown_attr_, 0x1F);
   EXPECT_EQ(CurrentFore(), 7);
   EXPECT_EQ(CurrentBack(), 1);
 }
 
 TEST_F(PauseTest, PromptStartingWithCodeZeroGetsNoSuffix) {
-  PauseForKey(std::string_view("\0next", 5), false);
+  EXPECT_EQ(PauseForKey(std::string_view("\0next", 5), false), PauseOutcome::kContinue);
   EXPECT_EQ(shown_, std::string("\0next", 5));  // code 0 shows as a blank cell
 }
 
 TEST_F(PauseTest, KeysTypedBeforeAreDiscardedAndClearAfterClears) {
   Print("old text");
   FeedKeys("\x1b");
-  // The Esc typed before the pause is discarded, so it does not end the program.
-  PauseForKey("-- more --", true);
+  // The Esc typed before the pause is discarded, so it does not stop anything.
+  EXPECT_EQ(PauseForKey("-- more --", true), PauseOutcome::kContinue);
   EXPECT_EQ(ScreenText(1), "");
   EXPECT_EQ(ReadKeyNow().ch, 0);
 }
@@ -109,7 +108,7 @@ TEST_F(PauseTest, MousePressCountsAsAKey) {
   ASSERT_EQ(MouseReset(), 2);
   answer_ = 0;
   FeedMouse(0, true, 3, 3);
-  PauseForKey("-- more --", false);
+  EXPECT_EQ(PauseForKey("-- more --", false), PauseOutcome::kContinue);
   EXPECT_NE(shown_.find("-- more --"), std::string::npos);
   EXPECT_EQ(MousePresses().left, 0);
 }
@@ -118,8 +117,8 @@ TEST(PauseWhenAskedTest, KeysTypedWhenAskedAnswerOnePauseEach) {
   UseHeadlessConsole();
   FeedKey('a');  // typed ahead: discarded by the first pause
   FeedKeysWhenAsked("xy");
-  PauseForKey("-- one --", false);
-  PauseForKey("-- two --", false);
+  EXPECT_EQ(PauseForKey("-- one --", false), PauseOutcome::kContinue);
+  EXPECT_EQ(PauseForKey("-- two --", false), PauseOutcome::kContinue);
   EXPECT_EQ(ReadKeyNow().ch, 0);
   EXPECT_EQ(PrintedText(), "-- one -- -- press any key, Esc to abort"
                            "-- two -- -- press any key, Esc to abort");
@@ -130,31 +129,25 @@ TEST(PauseWhenAskedTest, KeysTypedWhenAskedAnswerOnePauseEach) {
 TEST(PauseRedirectedTest, PrintsNothingAndDoesNotWait) {
   UseHeadlessConsole(true);
   FeedKey('k');
-  PauseForKey("-- more --", true);
+  EXPECT_EQ(PauseForKey("-- more --", true), PauseOutcome::kContinue);
   EXPECT_EQ(PrintedText(), "");
   EXPECT_EQ(ScreenText(1), "");
   EXPECT_EQ(ReadKeyNow().ch, 0);  // the waiting key was discarded
 }
 
-void DumpPrintedAtEnd() {
-  AtProgramEnd([] { std::fprintf(stderr, "[%s]", PrintedText().c_str()); });
-}
-
-TEST(PauseEscTest, EscPrintsAbortAndEndsWithZero) {
-  EXPECT_EXIT(
-      {
-        UseHeadlessConsole();
-        DumpPrintedAtEnd();
-        static bool fed = false;
-        SetHeadlessTerminalSink([](std::string_view) {
-          if (!fed && ScreenText(1).find("press any key") != std::string::npos) {
-            fed = true;
-            FeedKey(27);
-          }
-        });
-        PauseForKey("-- more --", true);
-      },
-      ::testing::ExitedWithCode(0), "more -- -- press any key, Esc to abort.*Escape pressed\\.  Aborting\\.\\.\\.");
+TEST_F(PauseTest, EscPrintsAbortAndSaysSo) {
+  Print("old text");
+  Locate(2, 1);
+  prompt_row_ = 2;
+  answer_ = kKeyEsc;
+  EXPECT_EQ(PauseForKey("-- more --", true), PauseOutcome::kEscape);
+  EXPECT_EQ(shown_, "-- more -- -- press any key, Esc to abort");
+  EXPECT_EQ(PrintedText(), "old text-- more -- -- press any key, Esc to abort"
+                           "Escape pressed.  Aborting...\n");
+  // The prompt line was erased and the message printed there; nothing was cleared.
+  EXPECT_EQ(ScreenText(1), "old text");
+  EXPECT_EQ(ScreenText(2), "Escape pressed.  Aborting...");
+  EXPECT_EQ(CursorRow(), 3);
 }
 
 // A private C: drive in a temporary directory.
@@ -191,14 +184,14 @@ class OutputFileTest : public ::testing::Test {
 };
 
 TEST_F(OutputFileTest, MissingFileOpensWithoutAsking) {
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 5, true, "", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 5, true, "", &file_).step, OutputFileOutcome::kReady);
   EXPECT_EQ(PrintedText(), "");
   Write("new");
   EXPECT_EQ(Contents(), "new");
 }
 
 TEST_F(OutputFileTest, MissingFileInModeNIsOpened) {
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 5, true, "N", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 5, true, "N", &file_).step, OutputFileOutcome::kReady);
   Write("n");
   EXPECT_EQ(Contents(), "n");
 }
@@ -206,7 +199,7 @@ TEST_F(OutputFileTest, MissingFileInModeNIsOpened) {
 TEST_F(OutputFileTest, UnknownLetterAsksAgainThenOverwrite) {
   MakeExisting("old");
   FeedKeys("xo");
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 5, true, "", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 5, true, "", &file_).step, OutputFileOutcome::kReady);
   EXPECT_EQ(ScreenText(1), "Output file C:\\OUT.TXT already exists.");
   EXPECT_EQ(ScreenText(2), "Overwrite, Append to, or Quit (O,A,Q)? X");
   // The second question was erased by the O answer; the cursor is where it began.
@@ -221,7 +214,7 @@ TEST_F(OutputFileTest, UnknownLetterAsksAgainThenOverwrite) {
 TEST_F(OutputFileTest, AppendRefusedWhenNotOffered) {
   MakeExisting("old");
   FeedKeys("ao");
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 5, false, "", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 5, false, "", &file_).step, OutputFileOutcome::kReady);
   // "a" erased the question and asked again in the same place; "o" erased it once more.
   EXPECT_EQ(ScreenText(1), "");
   EXPECT_EQ(ScreenText(2), "");
@@ -236,17 +229,17 @@ TEST_F(OutputFileTest, AppendRefusedWhenNotOffered) {
 TEST_F(OutputFileTest, AppendKeepsContents) {
   MakeExisting("old,");
   FeedKeys("A");
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 5, true, "", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 5, true, "", &file_).step, OutputFileOutcome::kReady);
   Write("more");
   EXPECT_EQ(Contents(), "old,more");
 }
 
 TEST_F(OutputFileTest, ModesWithoutAsking) {
   MakeExisting("old,");
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 5, true, "append", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 5, true, "append", &file_).step, OutputFileOutcome::kReady);
   Write("a");
   EXPECT_EQ(Contents(), "old,a");
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 5, true, "o", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 5, true, "o", &file_).step, OutputFileOutcome::kReady);
   Write("o");
   EXPECT_EQ(Contents(), "o");
   EXPECT_EQ(PrintedText(), "");
@@ -254,50 +247,48 @@ TEST_F(OutputFileTest, ModesWithoutAsking) {
 
 TEST_F(OutputFileTest, FileNumberZeroDeletesOnOverwrite) {
   MakeExisting("old");
-  ASSERT_TRUE(CheckOutputFile("C:\\OUT.TXT", 0, true, "O", &file_).ok());
+  ASSERT_EQ(CheckOutputFile("C:\\OUT.TXT", 0, true, "O", &file_).step, OutputFileOutcome::kReady);
   EXPECT_EQ(file_, nullptr);
   EXPECT_FALSE(std::filesystem::exists(HostFile()));
 }
 
 TEST_F(OutputFileTest, OpenFailureIsReported) {
-  const Status status = CheckOutputFile("C:\\NODIR\\OUT.TXT", 5, true, "", &file_);
-  EXPECT_FALSE(status.ok());
-  EXPECT_NE(status.message().find("C:\\NODIR\\OUT.TXT"), std::string::npos);
+  const OutputFileOutcome outcome = CheckOutputFile("C:\\NODIR\\OUT.TXT", 5, true, "", &file_);
+  EXPECT_EQ(outcome.step, OutputFileOutcome::kFailed);
+  EXPECT_EQ(outcome.error.message(), "Cannot open output file C:\\NODIR\\OUT.TXT");
   EXPECT_EQ(file_, nullptr);
 }
 
-TEST_F(OutputFileTest, EscQuitsAndKeepsTheFile) {
-  MakeExisting("old");
-  EXPECT_EXIT(
-      {
-        DumpPrintedAtEnd();
-        FeedKey(27);
-        (void)CheckOutputFile("C:\\OUT.TXT", 5, true, "", &file_);
-      },
-      ::testing::ExitedWithCode(0), "already exists\\.\nOverwrite, Append to, or Quit \\(O,A,Q\\)\\? Q\n");
-  EXPECT_EQ(Contents(), "old");
-}
-
-TEST_F(OutputFileTest, NAnswerQuits) {
-  MakeExisting("old");
-  EXPECT_EXIT(
-      {
-        FeedKeys("n");
-        (void)CheckOutputFile("C:\\OUT.TXT", 5, false, "", &file_);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(Contents(), "old");
-}
-
-TEST_F(OutputFileTest, ModeNWithExistingFileEndsWithMessage) {
-  MakeExisting("old");
-  EXPECT_EXIT(
-      {
-        DumpPrintedAtEnd();
-        (void)CheckOutputFile("C:\\OUT.TXT", 5, true, "N", &file_);
-      },
-      ::testing::ExitedWithCode(0), "Output file already exists\\.  Specify /OVERWRITE next time");
-  EXPECT_EQ(Contents(), "old");
+// Every way of declining an existing file: stop, with the messages printed and the file kept.
+TEST_F(OutputFileTest, DecliningStopsAndKeepsTheFile) {
+  const std::string asked_a = "Output file C:\\OUT.TXT already exists.\n"
+                              "Overwrite, Append to, or Quit (O,A,Q)? ";
+  const std::string asked = "Output file C:\\OUT.TXT already exists.\nOverwrite or Quit (O,Q)? ";
+  struct Case {
+    std::string keys;
+    bool allow_append;
+    std::string mode;
+    std::string printed;
+  } cases[] = {
+      {"\x1b", true, "", asked_a + "Q\n"},
+      {"q", true, "", asked_a + "Q\n"},
+      {"n", false, "", asked + "N\n"},
+      {"", true, "N", "Output file already exists.  Specify /OVERWRITE next time\n"},
+      {"", true, "never", "Output file already exists.  Specify /OVERWRITE next time\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys + "/" + c.mode);
+    UseHeadlessConsole();
+    MakeExisting("old");
+    FeedKeys(c.keys);
+    const OutputFileOutcome outcome =
+        CheckOutputFile("C:\\OUT.TXT", 5, c.allow_append, c.mode, &file_);
+    EXPECT_EQ(outcome.step, OutputFileOutcome::kStop);
+    EXPECT_TRUE(outcome.error.ok());
+    EXPECT_EQ(file_, nullptr);
+    EXPECT_EQ(PrintedText(), c.printed);
+    EXPECT_EQ(Contents(), "old");
+  }
 }
 
 }  // namespace

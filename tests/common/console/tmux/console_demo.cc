@@ -54,7 +54,7 @@ void Keys() {
   PrintLine("click left=" + std::to_string(click.left) + " right=" + std::to_string(click.right) +
             " at row=" + std::to_string(pos.row) + " col=" + std::to_string(pos.col));
   SetColor(7, 1);
-  PauseForKey("-- more --", false);
+  if (PauseForKey("-- more --", false) == PauseOutcome::kEscape) EndProgram(0);
   SetColor(7, 0);
 }
 
