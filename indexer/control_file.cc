@@ -4,12 +4,13 @@
 
 #include <string_view>
 
-#include "common/text/char_codes.h"
 #include "common/console/console.h"
 #include "common/fs/extfspec.h"
 #include "common/fs/file_services.h"
 #include "common/fs/line_reader.h"
 #include "common/fs/process.h"
+#include "common/text/ascii.h"
+#include "common/text/char_codes.h"
 #include "common/text/strings.h"
 #include "indexer/document_reader.h"
 #include "indexer/walker.h"
@@ -26,13 +27,6 @@ std::string TrimLeft(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   return std::string(text.substr(i));
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 bool IsSkipLine(const std::string& line, const std::string& skip_chars) {

@@ -244,8 +244,7 @@ Status ReadLines(RunState& state, const std::string& path, const std::optional<s
       state.info_row.SplitLine1 = line_num;
     }
     if (item_lines == 1 && desc_mode == 3) state.info_row.FileDesc.Set(line);
-    std::string text = line;
-    LEXI_RETURN_IF_ERROR(AddWords(state, text, 1));
+    LEXI_RETURN_IF_ERROR(AddBlockWords(state, line.data(), line.size(), 1));
   }
   reader.Close();
   state.info_row.SplitLine2 = line_num;

@@ -6,13 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text/char_codes.h"
 #include "common/console/console.h"
 #include "common/fs/extfspec.h"
 #include "common/fs/file_services.h"
-#include "common/text/number_format.h"
 #include "common/fs/process.h"
 #include "common/switches/switch_line.h"
+#include "common/text/ascii.h"
+#include "common/text/char_codes.h"
+#include "common/text/number_format.h"
 #include "indexer/indexer_help.h"
 
 namespace lexi {
@@ -20,14 +21,6 @@ namespace {
 
 constexpr int kMaxWords = 25;
 constexpr const char* kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

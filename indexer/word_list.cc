@@ -1,4 +1,4 @@
-// Word extraction and the document word list. The list is bounded at 450 entries; a hash table
+// The document word list. The list is bounded at 450 entries; a hash table
 // over its entries replaces the linear scan, which keeps lookups cheap without changing which
 // words are written when or with what counts.
 #include "indexer/word_list.h"
@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "indexdb/schema.h"
 #include "indexdb/table_store.h"
@@ -18,22 +20,8 @@ namespace {
 
 constexpr std::size_t kSlotMask = 1023;
 
-// Code page 850 lower-case accented letters and their upper-case forms.
-constexpr unsigned char kAccentPairs[][2] = {
-    {129, 154}, {130, 144}, {131, 182}, {132, 142}, {133, 183}, {134, 143}, {135, 128}, {136, 210},
-    {137, 211}, {138, 212}, {139, 216}, {140, 215}, {141, 222}, {145, 146}, {147, 226}, {148, 153},
-    {149, 227}, {150, 234}, {151, 235}, {155, 157}, {160, 181}, {161, 214}, {162, 224}, {163, 233},
-    {164, 165}, {198, 199}, {228, 229}, {231, 232}, {236, 237}, {152, 'Y'}, {166, 'A'}, {167, 'O'}};
-
-struct UpperTable {
-  unsigned char map[256];
-  constexpr UpperTable() : map() {
-    for (int c = 0; c < 256; ++c) map[c] = static_cast<unsigned char>(c);
-    for (int c = 'a'; c <= 'z'; ++c) map[c] = static_cast<unsigned char>(c - 'a' + 'A');
-    for (const auto& pair : kAccentPairs) map[pair[0]] = pair[1];
-  }
-};
-constexpr UpperTable kUpper;
+// A word's form is the stored Word column.
+static_assert(std::is_same_v<decltype(std::declval<WordRecRow&>().Word.bytes), WordForm>);
 
 uint64_t Load8(const char* p) {
   uint64_t v;
@@ -46,13 +34,13 @@ uint16_t Load2(const char* p) {
   return v;
 }
 
-std::size_t HashWord(const std::array<char, 10>& word) {
+std::size_t HashWord(const WordForm& word) {
   uint64_t h = Load8(word.data()) * 0x9E3779B97F4A7C15ull;
   h ^= (Load2(word.data() + 8) + 1) * 0xC2B2AE3D27D4EB4Full;
   return static_cast<std::size_t>(h ^ (h >> 31) ^ (h >> 47));
 }
 
-bool SameWord(const std::array<char, 10>& a, const std::array<char, 10>& b) {
+bool SameWord(const WordForm& a, const WordForm& b) {
   return Load8(a.data()) == Load8(b.data()) && Load2(a.data() + 8) == Load2(b.data() + 8);
 }
 
@@ -67,7 +55,7 @@ void RebuildSlots(DocWords& words) {
 }
 
 // Appends a new entry and records it in the hash table.
-void AppendDocWord(DocWords& words, const std::array<char, 10>& word, int16_t count) {
+void AppendDocWord(DocWords& words, const WordForm& word, int16_t count) {
   if (words.slots_for != words.entries.size()) RebuildSlots(words);
   words.entries.push_back(DocWord{word, count});
   std::size_t s = HashWord(word) & kSlotMask;
@@ -84,10 +72,7 @@ int16_t AddCount(int16_t count, int weight) {
 }
 
 // Counts one word (its full length already checked) into the list.
-Status CountWord(RunState& state, const char* begin, std::size_t length, int weight) {
-  std::array<char, 10> w;
-  w.fill(' ');
-  std::memcpy(w.data(), begin, length < w.size() ? length : w.size());
+Status CountWord(RunState& state, const WordForm& w, int weight) {
   if (state.words_in_item < INT32_MAX) ++state.words_in_item;
   DocWords& words = state.doc_words;
   int at = FindDocWord(words, w);
@@ -97,34 +82,6 @@ Status CountWord(RunState& state, const char* begin, std::size_t length, int wei
   }
   if (words.entries.size() >= kDocWordsMax) LEXI_RETURN_IF_ERROR(FlushWords(state, false));
   AppendDocWord(words, w, AddCount(0, weight));
-  return Status::Ok();
-}
-
-// Counts the words of `text` (upper-casing them as they are cut); with `end_ends_word` the end
-// of the text ends a word as a blank after it would.
-Status ScanWords(RunState& state, const char* text, std::size_t size, int weight,
-                 bool end_ends_word) {
-  bool is_word_char[256] = {};
-  for (char c : state.settings->word_chars) is_word_char[static_cast<unsigned char>(c)] = true;
-  const std::size_t min_length = static_cast<std::size_t>(
-      state.settings->min_word_length > 0 ? state.settings->min_word_length : 1);
-  char word[10];
-  std::size_t length = 0;
-  for (std::size_t i = 0; i <= size; ++i) {
-    if (i < size) {
-      const unsigned char c = kUpper.map[static_cast<unsigned char>(text[i])];
-      if (is_word_char[c]) {
-        if (length < sizeof word) word[length] = static_cast<char>(c);
-        ++length;
-        continue;
-      }
-    } else if (!end_ends_word) {
-      break;
-    }
-    // The length test uses the whole word, before it is cut to the column's 10 characters.
-    if (length >= min_length) LEXI_RETURN_IF_ERROR(CountWord(state, word, length, weight));
-    length = 0;
-  }
   return Status::Ok();
 }
 
@@ -159,15 +116,13 @@ Status InsertWordRow(RunState& state, const DocWord& entry) {
 
 }  // namespace
 
-unsigned char UpperWordChar(unsigned char c) { return kUpper.map[c]; }
-
 void ClearDocWords(DocWords& words) {
   words.entries.clear();
   words.slots.fill(0);
   words.slots_for = 0;
 }
 
-int FindDocWord(DocWords& words, const std::array<char, 10>& word) {
+int FindDocWord(DocWords& words, const WordForm& word) {
   if (words.slots_for != words.entries.size()) RebuildSlots(words);
   std::size_t s = HashWord(word) & kSlotMask;
   while (words.slots[s] != 0) {
@@ -187,16 +142,17 @@ Status AddWords(RunState& state, std::string& text, int weight) {
   }
   std::size_t last = text.find_last_not_of(' ');
   text = text.substr(first, last - first + 1) + " ";
-  return ScanWords(state, text.data(), text.size(), weight, false);
+  return AddBlockWords(state, text.data(), text.size(), weight);
 }
 
 Status AddBlockWords(RunState& state, const char* text, std::size_t size, int weight) {
-  if (state.settings->word_chars.find(' ') != std::string::npos) {
-    // A blank that joins words makes the trimming and the closing blank of AddWords matter.
-    std::string copy(text, size);
-    return AddWords(state, copy, weight);
-  }
-  return ScanWords(state, text, size, weight, true);
+  const WordCutter cutter(state.settings->word_chars, state.settings->min_word_length);
+  Status status;
+  cutter.Cut(text, size, [&](const CutWord& word) {
+    status = CountWord(state, word.form, weight);
+    return status.ok();
+  });
+  return status;
 }
 
 Status FlushWords(RunState& state, bool all) {

@@ -1,6 +1,7 @@
-// Word extraction and the document word list: AddWords cuts text into words, upper-cases them
-// and counts them with a weight in DocWords; FlushWords writes the list as WordRec rows;
-// DeleteDocWords removes a document's rows from a word table whose current index is ByDoc.
+// The document word list: AddWords counts the words of a text, as the word cutter of
+// common/words/words.h cuts them with the run's /ACCEPT= set and minimum length, with a weight in
+// DocWords; FlushWords writes the list as WordRec rows; DeleteDocWords removes a document's rows
+// from a word table whose current index is ByDoc.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/base/status.h"
+#include "common/words/words.h"
 
 namespace lexi {
 
@@ -22,7 +24,7 @@ inline constexpr int16_t kMaxWordCount = 32767;  // a 16-bit count stops here in
 
 // The distinct words of the current item, in the order first seen.
 struct DocWord {
-  std::array<char, 10> word;  // upper case, blank-padded
+  WordForm word;              // upper case, blank-padded
   int16_t count;              // weighted count, stops at 32767
 };
 // `entries` is changed only through the functions below (ClearDocWords to empty it), which keep
@@ -39,16 +41,14 @@ struct DocWords {
 // Empties the list.
 void ClearDocWords(DocWords& words);
 // Index of `word` (10 bytes, blank-padded) in `words.entries`, or -1.
-int FindDocWord(DocWords& words, const std::array<char, 10>& word);
-
-// The upper-casing of words and search words (a-z and the accented letters of code page 850).
-unsigned char UpperWordChar(unsigned char c);
+int FindDocWord(DocWords& words, const WordForm& word);
 
 // Cuts `text` into words and counts them into state.doc_words with `weight`; `text` is
-// overwritten with its upper-cased form. May flush (writes rows), hence the Status.
+// overwritten with its upper-cased form, without its leading and trailing blanks and closed by
+// one blank. May flush (writes rows), hence the Status.
 Status AddWords(RunState& state, std::string& text, int weight);
-// The same for `size` bytes at `text`, left as they are (no copy, no trimming): the words and
-// counts are those AddWords finds in the same text (a block of a document).
+// The same for `size` bytes at `text`, left as they are (no copy): the words and counts are
+// those AddWords finds in the same text (a block of a document, a line).
 Status AddBlockWords(RunState& state, const char* text, std::size_t size, int weight);
 // Writes state.doc_words as WordRec rows of the work table (or to its spill list); with
 // all == false only the first 92.

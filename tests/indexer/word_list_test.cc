@@ -1,12 +1,16 @@
-// Word extraction, the bounded word list and its flushes, and the removal of a document's words.
+// The counting of words, the bounded word list and its flushes, and the removal of a document's words.
 #include "indexer/word_list.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/words/words.h"
+#include "tests/common/words/word_cases.h"
 #include "tests/indexer/core_fixture.h"
 
 namespace lexi {
@@ -41,59 +45,56 @@ std::string NthWord(int n) {
   return w;
 }
 
-struct ExtractCase {
-  const char* text;
-  const char* accept;  // added word characters
-  int min_length;
-  std::vector<std::pair<std::string, int>> words;
-  int counted;
-};
-
-TEST_F(WordListTest, CutsTextIntoWords) {
-  const std::vector<ExtractCase> cases = {
-      {"Don't panic!", "", 3, {{"DON", 1}, {"PANIC", 1}}, 2},
-      {"Version 1995", "", 3, {{"VERSION", 1}}, 1},
-      {"Version 1995", "0123456789", 3, {{"VERSION", 1}, {"1995", 1}}, 2},
-      {"INTERNATIONALISATION", "", 5, {{"INTERNATIO", 1}}, 1},
-      {"International internationalisation", "", 3, {{"INTERNATIO", 2}}, 2},
-      {"an ox is up", "", 2, {{"AN", 1}, {"OX", 1}, {"IS", 1}, {"UP", 1}}, 4},
-      {"the cats sleep quietly", "", 5, {{"SLEEP", 1}, {"QUIETLY", 1}}, 2},
-      {"abc,def\r\nghi\tjkl", "", 3, {{"ABC", 1}, {"DEF", 1}, {"GHI", 1}, {"JKL", 1}}, 4},
-      {"     ", "", 3, {}, 0},
-      {"", "", 3, {}, 0},
-      // Accented letters are upper-cased first; only their upper-case form can be accepted.
-      {"\x82t\x82 caf\x82", "\x90", 3, {{"\x90T\x90", 1}, {"CAF\x90", 1}}, 2},
-      {"\x82t\x82", "\x82", 3, {}, 0},
-      // An accepted blank joins words; the blank closing the trimmed text keeps the last word
-      // from ending.
-      {" ab cd ef, gh ij ", " ", 3, {{"AB CD EF", 1}}, 1},
-  };
-  // A block of a document is counted without a copy, with the same words as a copy gives.
-  for (bool as_block : {false, true}) {
-    for (const ExtractCase& c : cases) {
-      settings_.word_chars = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ") + c.accept;
-      settings_.min_word_length = c.min_length;
-      ClearDocWords(state_.doc_words);
-      state_.words_in_item = 0;
-      if (as_block) {
-        std::string block = c.text;
-        ASSERT_TRUE(AddBlockWords(state_, block.data(), block.size(), 1).ok());
-      } else {
-        Add(c.text);
-      }
-      EXPECT_EQ(Entries(), c.words) << c.text << " as block " << as_block;
-      EXPECT_EQ(state_.words_in_item, c.counted) << c.text << " as block " << as_block;
+// The list counts exactly the words the cutter of common/words reports, whether a text is
+// handed over as a copy (AddWords) or as a block left in place (AddBlockWords): the cases of the
+// cutter's own tests and texts of random bytes, under several word-character sets.
+TEST_F(WordListTest, CountsTheWordsTheCutterReports) {
+  std::vector<WordCase> cases = WordCases();
+  std::mt19937 random(8);
+  const std::string alphabet = "abcXYZ  \r\n,.'0123456789\x82\x90\x98\xa4\xff\t";
+  std::vector<std::string> texts;
+  for (int n = 0; n < 40; ++n) {
+    std::string text;
+    const int size = 1 + static_cast<int>(random() % 300);
+    for (int i = 0; i < size; ++i) text += alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const char* accept : {"", "0123456789", " ", "\x90\xa5'"}) {
+    for (int min_length : {1, 3, 5}) {
+      for (const std::string& text : texts) cases.push_back({text.c_str(), accept, min_length, {}});
     }
   }
-}
-
-TEST_F(WordListTest, UpperCasingTable) {
-  const std::vector<std::pair<int, int>> cases = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'},
-                                                  {129, 154}, {130, 144}, {135, 128}, {148, 153},
-                                                  {164, 165}, {236, 237}, {152, 'Y'}, {166, 'A'},
-                                                  {167, 'O'}, {154, 154}, {200, 200}, {255, 255}};
-  for (const auto& [in, out] : cases) {
-    EXPECT_EQ(UpperWordChar(static_cast<unsigned char>(in)), out) << in;
+  for (const WordCase& c : cases) {
+    settings_.word_chars = std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ") + c.accept;
+    settings_.min_word_length = c.min_length;
+    const WordCutter cutter(settings_.word_chars, c.min_length);
+    std::vector<std::pair<std::string, int>> expected;
+    int counted = 0;
+    cutter.Cut(std::string_view(c.text), [&](const CutWord& w) {
+      std::string form(w.form.data(), w.form.size());
+      while (!form.empty() && form.back() == ' ') form.pop_back();
+      ++counted;
+      for (auto& entry : expected) {
+        if (entry.first == form) {
+          entry.second += 2;
+          return true;
+        }
+      }
+      expected.emplace_back(form, 2);
+      return true;
+    });
+    for (bool as_block : {false, true}) {
+      ClearDocWords(state_.doc_words);
+      state_.words_in_item = 0;
+      std::string text = c.text;
+      if (as_block) {
+        ASSERT_TRUE(AddBlockWords(state_, text.data(), text.size(), 2).ok());
+      } else {
+        Add(text, 2);
+      }
+      EXPECT_EQ(Entries(), expected) << c.text << " as block " << as_block;
+      EXPECT_EQ(state_.words_in_item, counted) << c.text << " as block " << as_block;
+    }
   }
 }
 
