@@ -4,47 +4,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "indexdb/coding.h"
 #include "indexdb/key_codec.h"
 
 namespace lexi {
 namespace {
 
-// Integers and floats reach the key as the unsigned big-endian form of their bits with the sign
-// flipped (floats: all bits of negatives); these undo and redo that on raw host-order fields.
-uint64_t LoadHost(const char* field, std::size_t size) {
-  uint16_t v16;
-  uint32_t v32;
-  uint64_t v64;
-  switch (size) {
-    case 2: std::memcpy(&v16, field, 2); return v16;
-    case 4: std::memcpy(&v32, field, 4); return v32;
-    default: std::memcpy(&v64, field, 8); return v64;
+// Writes the key form of the integer or float row-image field at `field` (host order).
+void PutKeyField(ColumnType type, const char* field, char* out) {
+  if (type == ColumnType::kFloat64) {
+    uint64_t ieee;
+    std::memcpy(&ieee, field, 8);
+    PutKeyFloat64(ieee, out);
+  } else if (type == ColumnType::kInt16) {
+    int16_t v;
+    std::memcpy(&v, field, 2);
+    PutKeyInt16(v, out);
+  } else {
+    int32_t v;
+    std::memcpy(&v, field, 4);
+    PutKeyInt32(v, out);
   }
-}
-
-void StoreHost(uint64_t v, std::size_t size, char* field) {
-  uint16_t v16 = static_cast<uint16_t>(v);
-  uint32_t v32 = static_cast<uint32_t>(v);
-  switch (size) {
-    case 2: std::memcpy(field, &v16, 2); break;
-    case 4: std::memcpy(field, &v32, 4); break;
-    default: std::memcpy(field, &v, 8); break;
-  }
-}
-
-void StoreBigEndian(uint64_t v, std::size_t size, char* out) {
-  switch (size) {
-    case 2: StoreHost(__builtin_bswap16(static_cast<uint16_t>(v)), 2, out); break;
-    case 4: StoreHost(__builtin_bswap32(static_cast<uint32_t>(v)), 4, out); break;
-    default: StoreHost(__builtin_bswap64(v), 8, out); break;
-  }
-}
-
-uint64_t SignBit(std::size_t size) { return uint64_t{1} << (8 * size - 1); }
-
-uint64_t ToKeyBits(ColumnType type, uint64_t bits, std::size_t size) {
-  if (type == ColumnType::kFloat64 && (bits & SignBit(8))) return ~bits;
-  return bits ^ SignBit(size);
 }
 
 }  // namespace
@@ -120,8 +100,7 @@ void IndexCodec::MakeKey(const char* image, uint64_t row, char* key) const {
     if (p.type == ColumnType::kText) {
       std::memcpy(key, image + p.offset, p.size);
     } else {
-      uint64_t bits = ToKeyBits(p.type, LoadHost(image + p.offset, p.size), p.size);
-      StoreBigEndian(bits, p.size, key);
+      PutKeyField(p.type, image + p.offset, key);
     }
     key += p.size;
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "indexdb/coding.h"
 #include "indexdb/table_store.h"
 
 namespace lexi {
@@ -42,15 +43,11 @@ class IndexCodec {
       } else if (op.kind == OpKind::kMove2) {
         std::memcpy(to, from, 2);
       } else if (op.kind == OpKind::kInt32) {
-        uint32_t w;
-        std::memcpy(&w, from, 4);
-        w = __builtin_bswap32(w) ^ 0x80000000u;
-        std::memcpy(to, &w, 4);
+        const int32_t v = GetKeyInt32(from);
+        std::memcpy(to, &v, 4);
       } else if (op.kind == OpKind::kInt16) {
-        uint16_t w;
-        std::memcpy(&w, from, 2);
-        w = static_cast<uint16_t>(__builtin_bswap16(w) ^ 0x8000u);
-        std::memcpy(to, &w, 2);
+        const int16_t v = GetKeyInt16(from);
+        std::memcpy(to, &v, 2);
       } else {
         Other(op, from, to);
       }
@@ -79,12 +76,9 @@ class IndexCodec {
       case OpKind::kMove1: *to = *from; break;
       case OpKind::kMove4: std::memcpy(to, from, 4); break;
       case OpKind::kMoveLong: std::memcpy(to, from, op.size); break;
-      default: {  // kFloat64: non-negative values had their sign bit set, negative ones every bit
-        uint64_t v;
-        std::memcpy(&v, from, 8);
-        v = __builtin_bswap64(v);
-        v = (v & (uint64_t{1} << 63)) ? v ^ (uint64_t{1} << 63) : ~v;
-        std::memcpy(to, &v, 8);
+      default: {  // kFloat64
+        const uint64_t ieee = GetKeyFloat64(from);
+        std::memcpy(to, &ieee, 8);
       }
     }
   }

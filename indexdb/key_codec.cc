@@ -6,30 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "indexdb/coding.h"
+
 namespace lexi {
-namespace {
-
-void AppendBigEndian(uint64_t value, int bytes, std::string* key) {
-  for (int i = bytes - 1; i >= 0; --i) key->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void AppendInt(ColumnType type, int64_t value, std::string* key) {
-  if (type == ColumnType::kInt16) {
-    AppendBigEndian(static_cast<uint16_t>(value) ^ 0x8000u, 2, key);
-  } else {
-    AppendBigEndian(static_cast<uint32_t>(value) ^ 0x80000000u, 4, key);
-  }
-}
-
-// IEEE doubles order as sign-magnitude; flipping all bits of negatives and the sign bit of
-// the others makes the unsigned big-endian order the numeric order.
-void AppendDouble(double value, std::string* key) {
-  uint64_t bits = std::bit_cast<uint64_t>(value);
-  bits = (bits & 0x8000000000000000ull) ? ~bits : bits ^ 0x8000000000000000ull;
-  AppendBigEndian(bits, 8, key);
-}
-
-}  // namespace
 
 std::size_t KeyColumnSize(const Column& column) {
   switch (column.type) {
@@ -53,8 +32,10 @@ Status AppendKeyValue(const Column& column, const KeyValue& value, std::string* 
   }
   const int64_t* number = std::get_if<int64_t>(&value);
   if (number == nullptr) return Status::Error("column " + column.name + " takes a number");
+  char form[8];
   if (column.type == ColumnType::kFloat64) {
-    AppendDouble(static_cast<double>(*number), key);
+    PutKeyFloat64(std::bit_cast<uint64_t>(static_cast<double>(*number)), form);
+    key->append(form, 8);
     return Status::Ok();
   }
   int64_t low = column.type == ColumnType::kInt16 ? std::numeric_limits<int16_t>::min()
@@ -65,20 +46,14 @@ Status AppendKeyValue(const Column& column, const KeyValue& value, std::string* 
     return Status::Error("value " + std::to_string(*number) + " is out of range for column " +
                          column.name);
   }
-  AppendInt(column.type, *number, key);
+  if (column.type == ColumnType::kInt16) {
+    PutKeyInt16(static_cast<int16_t>(*number), form);
+    key->append(form, 2);
+  } else {
+    PutKeyInt32(static_cast<int32_t>(*number), form);
+    key->append(form, 4);
+  }
   return Status::Ok();
-}
-
-void AppendRowNumber(uint64_t row, std::string* key) { AppendBigEndian(row, 8, key); }
-
-void PutRowNumber(uint64_t row, char* out) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((row >> (8 * (7 - i))) & 0xFF);
-}
-
-uint64_t GetRowNumber(const char* in) {
-  uint64_t row = 0;
-  for (int i = 0; i < 8; ++i) row = (row << 8) | static_cast<unsigned char>(in[i]);
-  return row;
 }
 
 }  // namespace lexi

@@ -1,6 +1,6 @@
 // Order-preserving byte forms of key columns: comparing the bytes with memcmp gives the store's
-// key order. Integers and floats become big-endian with the sign flipped so that negative values
-// sort first; text is its column's width of bytes, blank-padded, compared by unsigned byte.
+// key order. Integers and floats take their key forms (coding.h); text is its column's width of
+// bytes, blank-padded, compared by unsigned byte.
 // The index key is the key columns' forms followed by the 8-byte big-endian row number
 // (index_codec.h builds it from a row image).
 #pragma once
@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "common/base/status.h"
+#include "indexdb/coding.h"
 #include "indexdb/table_store.h"
 
 namespace lexi {
-
-inline constexpr std::size_t kRowNumberSize = 8;
 
 // Bytes taken by `column` inside a key.
 std::size_t KeyColumnSize(const Column& column);
@@ -22,9 +21,5 @@ std::size_t KeyColumnSize(const Column& column);
 // Appends the key form of a seek value; an unpadded text is padded, a longer one cut. Fails on
 // a value of the wrong kind or an integer out of the column's range.
 Status AppendKeyValue(const Column& column, const KeyValue& value, std::string* key);
-
-void AppendRowNumber(uint64_t row, std::string* key);
-void PutRowNumber(uint64_t row, char* out);  // writes kRowNumberSize bytes
-uint64_t GetRowNumber(const char* in);
 
 }  // namespace lexi

@@ -13,6 +13,8 @@
 #include <queue>
 #include <utility>
 
+#include "indexdb/coding.h"
+
 namespace lexi {
 namespace {
 
@@ -24,20 +26,12 @@ constexpr uint64_t kSentinelHi = 0xFF20202020202020ull;  // code 255 and seven b
 constexpr uint64_t kSentinelLoTop = 0x2020;              // the last two blanks
 constexpr std::size_t kReadRows = 1u << 16;             // rows read at a time from a spilled run
 
-uint64_t BigEndian8(const char* p) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-  return v;
-}
-
 WordRuns::Row Encode(const WordRecRow& row) {
   const char* w = row.Word.bytes.data();
   WordRuns::Row r;
-  r.hi = BigEndian8(w);
-  r.lo = (uint64_t{static_cast<unsigned char>(w[8])} << 56) |
-         (uint64_t{static_cast<unsigned char>(w[9])} << 48) |
-         (uint64_t{static_cast<uint32_t>(row.DocNum) ^ 0x80000000u} << 16) |
-         uint64_t{static_cast<uint16_t>(static_cast<uint16_t>(row.SplitItem) ^ 0x8000u)};
+  r.hi = LoadBigEndian64(w);
+  r.lo = (uint64_t{LoadBigEndian16(w + 8)} << 48) | (uint64_t{Int32KeyBits(row.DocNum)} << 16) |
+         Int16KeyBits(row.SplitItem);
   r.seq = 0;
   r.count = row.WordCt;
   return r;
@@ -45,17 +39,14 @@ WordRuns::Row Encode(const WordRecRow& row) {
 
 void Decode(const WordRuns::Row& r, WordRecRow* row) {
   char* w = row->Word.bytes.data();
-  for (int i = 0; i < 8; ++i) w[i] = static_cast<char>((r.hi >> (56 - 8 * i)) & 0xFF);
-  w[8] = static_cast<char>((r.lo >> 56) & 0xFF);
-  w[9] = static_cast<char>((r.lo >> 48) & 0xFF);
-  row->DocNum = static_cast<int32_t>(static_cast<uint32_t>((r.lo >> 16) & 0xFFFFFFFFu) ^ 0x80000000u);
-  row->SplitItem = static_cast<int16_t>(static_cast<uint16_t>(r.lo & 0xFFFF) ^ 0x8000u);
+  StoreBigEndian64(r.hi, w);
+  StoreBigEndian16(static_cast<uint16_t>(r.lo >> 48), w + 8);
+  row->DocNum = Int32FromKeyBits(static_cast<uint32_t>(r.lo >> 16));
+  row->SplitItem = Int16FromKeyBits(static_cast<uint16_t>(r.lo));
   row->WordCt = r.count;
 }
 
-int32_t DocOf(const WordRuns::Row& r) {
-  return static_cast<int32_t>(static_cast<uint32_t>((r.lo >> 16) & 0xFFFFFFFFu) ^ 0x80000000u);
-}
+int32_t DocOf(const WordRuns::Row& r) { return Int32FromKeyBits(static_cast<uint32_t>(r.lo >> 16)); }
 
 bool IsSentinel(const WordRuns::Row& r) { return r.hi == kSentinelHi && (r.lo >> 48) == kSentinelLoTop; }
 

@@ -1,10 +1,15 @@
-// Index entry byte forms: memcmp order is the column value order, and key plus value give the
-// row image back; a float64 column through the store (the searcher's scores).
+// Index entry byte forms: the key forms byte for byte (they are the file format), memcmp order is
+// the column value order, and key plus value give the row image back; a float64 column through
+// the store (the searcher's scores).
 #include "indexdb/index_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <random>
+#include <string>
+
+#include "indexdb/coding.h"
 
 #include "tests/indexdb/store_fixture.h"
 
@@ -26,6 +31,59 @@ std::string MixedImage(double score, const char* tag, int16_t small, int32_t big
   std::memcpy(image.data() + 11, &small, 2);
   std::memcpy(image.data() + 13, &big, 4);
   return image.substr(0, 17);
+}
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string out;
+  for (int b : bytes) out.push_back(static_cast<char>(b));
+  return out;
+}
+
+// The forms written into every database file, and read back to the same value.
+TEST(KeyFormTest, FormsAreTheFileFormatAndComeBack) {
+  struct Int16Case {
+    int16_t value;
+    std::string form;
+  };
+  for (const Int16Case& c : {Int16Case{-32768, Bytes({0x00, 0x00})}, {-1, Bytes({0x7F, 0xFF})},
+                             {0, Bytes({0x80, 0x00})}, {1, Bytes({0x80, 0x01})},
+                             {32767, Bytes({0xFF, 0xFF})}}) {
+    char form[2];
+    PutKeyInt16(c.value, form);
+    EXPECT_EQ(std::string(form, 2), c.form) << c.value;
+    EXPECT_EQ(GetKeyInt16(form), c.value);
+  }
+  struct Int32Case {
+    int32_t value;
+    std::string form;
+  };
+  for (const Int32Case& c :
+       {Int32Case{-2147483647 - 1, Bytes({0x00, 0x00, 0x00, 0x00})},
+        {-1, Bytes({0x7F, 0xFF, 0xFF, 0xFF})}, {0, Bytes({0x80, 0x00, 0x00, 0x00})},
+        {1, Bytes({0x80, 0x00, 0x00, 0x01})}, {70000, Bytes({0x80, 0x01, 0x11, 0x70})}}) {
+    char form[4];
+    PutKeyInt32(c.value, form);
+    EXPECT_EQ(std::string(form, 4), c.form) << c.value;
+    EXPECT_EQ(GetKeyInt32(form), c.value);
+  }
+  struct FloatCase {
+    double value;
+    std::string form;
+  };
+  for (const FloatCase& c :
+       {FloatCase{-2.0, Bytes({0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {-0.0, Bytes({0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {0.0, Bytes({0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})},
+        {1.0, Bytes({0xBF, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00})}}) {
+    char form[8];
+    PutKeyFloat64(std::bit_cast<uint64_t>(c.value), form);
+    EXPECT_EQ(std::string(form, 8), c.form) << c.value;
+    EXPECT_EQ(GetKeyFloat64(form), std::bit_cast<uint64_t>(c.value));
+  }
+  char row[kRowNumberSize];
+  PutRowNumber(0x0102030405060708ull, row);
+  EXPECT_EQ(std::string(row, 8), Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(GetRowNumber(row), 0x0102030405060708ull);
 }
 
 TEST(IndexCodecTest, KeysOrderLikeValuesAndRowsComeBackWhole) {
