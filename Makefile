@@ -4,24 +4,29 @@
 #   make bench      build and run the benchmarks (build-bench/)
 #   make fuzz       build the libFuzzer targets with clang and run each for FUZZ_SECONDS
 #   make soak       the slow crash-safety loop of the indexer
+#   make demo       build, index /usr/share/common-licenses and search it (writes only in build/)
 #   make install    install the programs under PREFIX (default /usr/local)
+# Every target that builds first installs missing packages (scripts/deps.sh).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 CMAKE ?= cmake
 
-.PHONY: all build check test test-asan bench fuzz soak install demo clean
+.PHONY: all deps build check test test-asan bench fuzz soak install demo clean
 
 all: build
 
-build:
+deps:
+	@bash scripts/deps.sh
+
+build: deps
 	$(CMAKE) -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	$(CMAKE) --build build -j $(JOBS)
 
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
 
-test-asan:
+test-asan: deps
 	$(CMAKE) -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DLEXI_SANITIZE=ON
 	$(CMAKE) --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -29,7 +34,7 @@ test-asan:
 
 check: test test-asan
 
-bench:
+bench: deps
 	$(CMAKE) -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DLEXI_BENCH=ON -DLEXI_TESTS=OFF
 	$(CMAKE) --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
