@@ -8,7 +8,6 @@
 #include "common/fs/extfspec.h"
 #include "common/fs/file_services.h"
 #include "common/fs/line_reader.h"
-#include "common/fs/process.h"
 #include "common/text/ascii.h"
 #include "common/text/char_codes.h"
 #include "common/text/strings.h"
@@ -57,7 +56,7 @@ bool TakeOption(std::string& rest, EntryState& entry) {
   return true;
 }
 
-[[noreturn]] void InvalidListEntry(const std::string& line) {
+void InvalidListEntry(RunState& state, const std::string& line) {
   PrintLine("Invalid entry in directory file:");
   PrintLine("  " + line);
   PrintLine("Invalid input format for list file:");
@@ -66,16 +65,16 @@ bool TakeOption(std::string& rest, EntryState& entry) {
   PrintLine("  filespec filedesc");
   PrintLine("But can include optional parameters:");
   PrintLine("  filespec [ /Xfilespec ]... [ /S ] [ /FN | /L1 ] [ /SPLIT=string ] desc");
-  EndProgram(0);
+  state.stop = RunStop::kEnd;
 }
 
-[[noreturn]] void InvalidDirectoryLine(const std::string& line) {
+void InvalidDirectoryLine(RunState& state, const std::string& line) {
   PrintLine("Invalid entry in directory of directories: ");
   PrintLine("  " + line);
   PrintLine("Format for /C=F is:");
   PrintLine("  ;comments");
   PrintLine("  dirspec [ comments ]");
-  EndProgram(0);
+  state.stop = RunStop::kEnd;
 }
 
 Status ReadError(const std::string& name, int error) {
@@ -88,7 +87,10 @@ Status RunEntry(RunState& state, const std::string& line, const ListEntry& entry
   std::string completed;
   int status = 0;
   EXTFSPEC(entry.filespec, "", &completed, &status);
-  if (completed.empty()) InvalidListEntry(line);
+  if (completed.empty()) {
+    InvalidListEntry(state, line);
+    return Status::Ok();
+  }
   const int cut = RINSTR(completed, "\\");
   const std::string dir = completed.substr(0, static_cast<std::size_t>(cut));
   const std::string name = completed.substr(static_cast<std::size_t>(cut));
@@ -133,7 +135,8 @@ std::string AreaOfListFile(const std::string& completed) {
 Status ReadListFile(RunState& state, const std::string& name, const std::string& area) {
   if (!FileExists(name)) {
     PrintLine("Could not find " + name);
-    EndProgram(0);
+    state.stop = RunStop::kEnd;
+    return Status::Ok();
   }
   LineReader reader;
   const int error = reader.Open(name);
@@ -143,7 +146,7 @@ Status ReadListFile(RunState& state, const std::string& name, const std::string&
   while (reader.ReadLine(&line)) {
     if (!ParseListLine(line, state.settings->skip_chars, &entry)) continue;
     LEXI_RETURN_IF_ERROR(RunEntry(state, line, entry, area));
-    if (state.abort_requested) return Status::Ok();
+    if (state.stop != RunStop::kNone) return Status::Ok();
   }
   if (reader.error() != 0) return ReadError(name, reader.error());
   return Status::Ok();
@@ -160,11 +163,14 @@ Status ReadDirectoryList(RunState& state, const std::string& name) {
     std::string completed;
     int status = 0;
     EXTFSPEC(list_name, "", &completed, &status);
-    if (status != 0) InvalidDirectoryLine(line);
+    if (status != 0) {
+      InvalidDirectoryLine(state, line);
+      return Status::Ok();
+    }
     const std::string area =
         state.settings->area.empty() ? AreaOfListFile(completed) : state.settings->area;
     LEXI_RETURN_IF_ERROR(ReadListFile(state, list_name, area));
-    if (state.abort_requested) return Status::Ok();
+    if (state.stop != RunStop::kNone) return Status::Ok();
   }
   if (reader.error() != 0) return ReadError(name, reader.error());
   return Status::Ok();

@@ -1,8 +1,8 @@
 // Control files: the list file (one document or wildcard filespec per line, with options
 // and a description) and the directory of directories (one list file per line, whose documents
 // get the list file's base name as their area). Each entry is handed to the directory walker or
-// straight to the document reader. Errors in a control file print their lines and end the
-// program with exit code 0, before anything is installed.
+// straight to the document reader. Errors in a control file print their lines and stop the run
+// (RunStop::kEnd), before anything is installed.
 #pragma once
 
 #include <string>
@@ -28,12 +28,14 @@ bool ParseListLine(const std::string& line, const std::string& skip_chars, ListE
 std::string AreaOfListFile(const std::string& completed);
 
 // Reads the list file `name` (a DOS path) and indexes every entry with `area` as DirArea.
-// Returns when done or when state.abort_requested is set; returns a store failure's Status.
-// Ends the program (exit code 0) when the file does not exist or an entry's filespec is unusable.
+// Returns when done or when state.stop is set: kEscape on Esc, kEnd after printing why when the
+// file does not exist or an entry's filespec is unusable (and for the stops of the walker).
+// Returns a store failure's Status.
 Status ReadListFile(RunState& state, const std::string& name, const std::string& area);
 
-// Reads the directory of directories `name` and runs ReadListFile for each of its lines. Ends the
-// program (exit code 0) on a line whose list file name does not complete cleanly.
+// Reads the directory of directories `name` and runs ReadListFile for each of its lines. Stops
+// the run (state.stop = kEnd) after printing why on a line whose list file name does not
+// complete cleanly; returns as ReadListFile does.
 Status ReadDirectoryList(RunState& state, const std::string& name);
 
 }  // namespace lexi

@@ -363,7 +363,7 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
   Key key = ReadKeyNow();
   if (key.ch == 27) {
     PrintLine("Escape pressed.  Aborting...");
-    state.abort_requested = true;
+    state.stop = RunStop::kEscape;
     row.FileName.Set("");
     ClearDocWords(state.doc_words);
     return Status::Ok();

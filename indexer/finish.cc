@@ -25,7 +25,6 @@
 #include "common/fs/dos_names.h"
 #include "common/fs/file_services.h"
 #include "common/text/number_format.h"
-#include "common/fs/process.h"
 #include "indexdb/schema.h"
 #include "indexer/read_ahead.h"
 #include "indexer/word_list.h"
@@ -110,7 +109,7 @@ Status RemoveDuplicates(RunState& state, int32_t total, int keep) {
     if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
       DecodeRow(row, &state.word_row);
       PrintLine("Escape pressed.  Aborting...");
-      state.abort_requested = true;
+      state.stop = RunStop::kEscape;
       return Status::Ok();
     }
     if (read == 1 || !SameWordKey(row, prev)) {
@@ -217,7 +216,7 @@ Status RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
         if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
           state.word_row = row;
           PrintLine("Escape pressed.  Aborting...");
-          state.abort_requested = true;
+          state.stop = RunStop::kEscape;
           return Status::Ok();  // the merge is stopped as `merged` goes
         }
         if (read == 1 || row.Word.bytes != prev.Word.bytes || row.DocNum != prev.DocNum ||
@@ -393,7 +392,8 @@ Status FinishDatabase(RunState& state) {
             "word/document records...");
   if (total == 0) {
     PrintLine("No records.");
-    EndProgram(0);
+    state.stop = RunStop::kEnd;
+    return Status::Ok();
   }
 
   // A new database keeps the rows that stay in a fresh word table in the scratch file: most of
@@ -416,7 +416,7 @@ Status FinishDatabase(RunState& state) {
     LEXI_RETURN_IF_ERROR(store.SetIndex(state.word_rec, kByWord));
     LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, total, fresh ? words : -1));
   }
-  if (state.abort_requested) return Status::Ok();
+  if (state.stop != RunStop::kNone) return Status::Ok();
 
   LEXI_RETURN_IF_ERROR(SettleGenerations(state, words));
   if (fresh) {

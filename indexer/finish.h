@@ -8,10 +8,10 @@
 
 namespace lexi {
 
-// Finishes the run held in `state`. Ends the program itself with "No records." (exit code 0)
-// when the run indexed nothing. On Esc during the long phases sets state.abort_requested and
-// returns Ok without installing. Returns the Status of a store or installation failure; the
-// installed database is then left as it was.
+// Finishes the run held in `state`. When the run indexed nothing, prints "No records." and sets
+// state.stop to kEnd; on Esc during the long phases sets it to kEscape; either way it returns Ok
+// without installing. Returns the Status of a store or installation failure; the installed
+// database is then left as it was.
 Status FinishDatabase(RunState& state);
 
 }  // namespace lexi

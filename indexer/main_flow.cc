@@ -258,7 +258,7 @@ void RunIndexer() {
   state.store = &run.store;
   state.spinner_pos = 1;
   state.run_generation = 0;
-  state.abort_requested = false;
+  state.stop = RunStop::kNone;
   ChooseTempDir(state);
 
   state.start_drive = std::string(1, CurrentDrive());
@@ -280,7 +280,9 @@ void RunIndexer() {
   } else {
     Check(ReadListFile(state, run.settings.control_file, run.settings.area));
   }
-  if (!state.abort_requested) Check(FinishDatabase(state));
+  if (state.stop == RunStop::kNone) Check(FinishDatabase(state));
+  // A stop with its message printed (a control-file error, too deep a tree, no records).
+  if (state.stop == RunStop::kEnd) EndProgram(0);
   EndRun(run);
 }
 

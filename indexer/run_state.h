@@ -26,6 +26,16 @@ struct EntryState {
 
 class WordRuns;
 
+// Why the reading of the documents or the finishing stopped before its end, when nothing failed.
+// The stage that stops has printed its message; every loop above it returns at once, and the
+// main flow alone ends the run.
+enum class RunStop {
+  kNone,    // going on
+  kEscape,  // Esc ("Escape pressed.  Aborting..."): the run ends with its closing line
+  kEnd,     // the run cannot go on (a control-file error, a tree too deep, no records): the
+            // program ends with exit code 0, without the closing line
+};
+
 struct RunState {
   const IndexerSettings* settings = nullptr;
 
@@ -38,7 +48,7 @@ struct RunState {
   int32_t docs_indexed = 0;
   int64_t bytes_indexed = 0;  // 64-bit so that large corpora do not wrap
   int32_t words_deleted = 0;
-  bool abort_requested = false;
+  RunStop stop = RunStop::kNone;
   int spinner_pos = 1;
 
   // Work database (core name + ".ISF"), its host path and its open tables.

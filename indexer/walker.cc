@@ -7,7 +7,6 @@
 #include "common/console/console.h"
 #include "common/fs/file_services.h"
 #include "common/text/number_format.h"
-#include "common/fs/process.h"
 #include "indexer/document_reader.h"
 
 namespace lexi {
@@ -45,7 +44,8 @@ Status WalkDirectory(RunState& state, const std::string& dir, const std::string&
   if (depth > kMaxWalkDepth) {
     PrintLine("Whoops.  Can only process directories up to " +
               ConsoleNumber(int64_t{kMaxWalkDepth}) + " deep.");
-    EndProgram(0);
+    state.stop = RunStop::kEnd;
+    return Status::Ok();
   }
   Levels& levels = WalkLevels();
   levels.dirs[depth] = dir;
@@ -58,7 +58,7 @@ Status WalkDirectory(RunState& state, const std::string& dir, const std::string&
   while (rc == 0) {
     if (ReadKeyNow().ch == 27) {
       PrintLine("Escape pressed.  Aborting...");
-      state.abort_requested = true;
+      state.stop = RunStop::kEscape;
       return Status::Ok();
     }
     const std::string name = FoundName(record);
@@ -67,12 +67,12 @@ Status WalkDirectory(RunState& state, const std::string& dir, const std::string&
       if (MatchesPattern(pattern, name)) {
         LEXI_RETURN_IF_ERROR(IndexDocument(state, dir, name, desc_mode, desc, &record, area));
         LEXI_RETURN_IF_ERROR(FinishItem(state, true));
-        if (state.abort_requested) return Status::Ok();
+        if (state.stop != RunStop::kNone) return Status::Ok();
       }
     } else if (state.entry.subdirs && name != "." && name != "..") {
       LEXI_RETURN_IF_ERROR(
           WalkDirectory(state, dir + name + "\\", pattern, desc_mode, desc, depth + 1, area));
-      if (state.abort_requested) return Status::Ok();
+      if (state.stop != RunStop::kNone) return Status::Ok();
     }
     rc = FindNext(record);
   }

@@ -1,7 +1,11 @@
-// Parsing of list-file lines: options, descriptions and the description-mode rule.
+// Parsing of list-file lines: options, descriptions and the description-mode rule; the stops of
+// reading a control file.
 #include "indexer/control_file.h"
 
 #include <gtest/gtest.h>
+
+#include "indexer/walker.h"
+#include "tests/indexer/core_fixture.h"
 
 namespace lexi {
 namespace {
@@ -70,6 +74,49 @@ TEST(ListFileArea, BaseNameOfTheListFile) {
   EXPECT_EQ(AreaOfListFile("C:\\LISTS\\MANUALS.LST"), "MANUALS");
   EXPECT_EQ(AreaOfListFile("C:\\LISTS\\NOTES"), "NOTES");
   EXPECT_EQ(AreaOfListFile("NOTES.X"), "NOTES");
+}
+
+class ControlFileStops : public CoreFixture {
+ protected:
+  bool Printed(const std::string& text) { return PrintedText().find(text) != std::string::npos; }
+};
+
+// A control file that cannot be used stops the run after its message: the entries before the bad
+// one are indexed, nothing after it is looked at, and the stop reaches the caller.
+TEST_F(ControlFileStops, BadEntriesStopTheRunAfterTheirMessage) {
+  WriteFile("c/work/docs/a.txt", "alpha\r\n");
+  WriteFile("c/work/docs/b.txt", "beta\r\n");
+  WriteFile("c/work/docs.lst", "C:\\WORK\\DOCS\\A.TXT one\r\n desc\r\nC:\\WORK\\DOCS\\B.TXT\r\n");
+  StartRun('N');
+  ASSERT_TRUE(ReadListFile(state_, "C:\\WORK\\DOCS.LST", "").ok());
+  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  EXPECT_TRUE(Printed("Invalid input format for list file:\n   desc\n"));
+  ASSERT_EQ(WorkInfoRows().size(), 1u);
+  EXPECT_EQ(WorkInfoRows()[0].FileName.Get(), "A.TXT");
+  (void)store_->CloseAll();
+
+  StartRun('N');
+  ASSERT_TRUE(ReadListFile(state_, "C:\\WORK\\NONE.LST", "").ok());
+  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  EXPECT_TRUE(Printed("Could not find C:\\WORK\\NONE.LST\n"));
+  (void)store_->CloseAll();
+
+  WriteFile("c/work/dirs.lst", "C:\\WORK\\DOCS.LST\r\nQ:\\X.LST\r\n");
+  WriteFile("c/work/docs.lst", "C:\\WORK\\DOCS\\B.TXT\r\n");
+  StartRun('N');
+  ASSERT_TRUE(ReadDirectoryList(state_, "C:\\WORK\\DIRS.LST").ok());
+  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  EXPECT_TRUE(Printed("Invalid entry in directory of directories: \n  Q:\\X.LST\n"));
+  ASSERT_EQ(WorkInfoRows().size(), 1u);
+  EXPECT_EQ(WorkInfoRows()[0].DirArea.Get(), "DOCS");
+}
+
+TEST_F(ControlFileStops, TooDeepATreeStopsTheRun) {
+  StartRun('N');
+  ASSERT_TRUE(
+      WalkDirectory(state_, "C:\\WORK\\DOCS\\", "*.*", 1, "", kMaxWalkDepth + 1, "").ok());
+  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  EXPECT_TRUE(Printed("Whoops.  Can only process directories up to  10  deep.\n"));
 }
 
 }  // namespace

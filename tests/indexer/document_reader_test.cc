@@ -211,7 +211,7 @@ TEST_F(DocumentReaderTest, EscBeforeReadingAborts) {
   StartRun('N');
   FeedKey(27);
   ASSERT_TRUE(Index("A.TXT").ok());
-  EXPECT_TRUE(state_.abort_requested);
+  EXPECT_EQ(state_.stop, RunStop::kEscape);
   EXPECT_TRUE(WorkInfoRows().empty());
 }
 

@@ -274,13 +274,11 @@ TEST_F(FinishTest, PackedDatabaseHoldsTheSameRows) {
   EXPECT_FALSE(std::filesystem::exists(HostOf(ScratchName(settings_.core_name))));
 }
 
-TEST_F(FinishTest, NoRecordsEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        StartRun('N');
-        (void)FinishDatabase(state_);
-      },
-      ::testing::ExitedWithCode(0), "");
+TEST_F(FinishTest, NoRecordsStopsTheRun) {
+  StartRun('N');
+  ASSERT_TRUE(Finish().ok());
+  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  EXPECT_TRUE(Lists(": Indexing 0 word/document records...\nNo records.\n"));
   EXPECT_FALSE(std::filesystem::exists(Installed()));
 }
 
@@ -290,7 +288,7 @@ TEST_F(FinishTest, EscDuringDuplicateRemovalInstallsNothing) {
   AddWord("ALPHA", 1, 1);
   FeedKey(27);
   ASSERT_TRUE(Finish().ok());
-  EXPECT_TRUE(state_.abort_requested);
+  EXPECT_EQ(state_.stop, RunStop::kEscape);
   EXPECT_TRUE(Lists("Escape pressed.  Aborting...\n"));
   EXPECT_FALSE(std::filesystem::exists(Installed()));
 }
