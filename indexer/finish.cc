@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -79,51 +78,79 @@ void PrintProgress(int progress_row, int32_t read, int32_t kept, int32_t total) 
   PrintLine(FormatUsing("###% Unique ###### of ######", {percent, kept, read}));
 }
 
-// True when two WordRec row images have the same Word, DocNum and SplitItem (all but WordCt).
-bool SameWordKey(const char* a, const char* b) {
-  constexpr std::size_t kCountAt = 10;  // Word(10) WordCt(2) DocNum(4) SplitItem(2)
-  constexpr std::size_t kAfterCount = 12;
-  return std::memcmp(a, b, kCountAt) == 0 &&
-         std::memcmp(a + kAfterCount, b + kAfterCount, kWordRecImageSize - kAfterCount) == 0;
+// True when two WordRec rows have the same key (Word, DocNum, SplitItem: all but WordCt).
+bool SameWordKey(const WordRecRow& a, const WordRecRow& b) {
+  return a.Word.bytes == b.Word.bytes && a.DocNum == b.DocNum && a.SplitItem == b.SplitItem;
 }
 
-// Duplicate removal: one pass over the work word table in ByWord order; of each group of rows
-// with equal keys (Word, DocNum, SplitItem) the first stays. With `keep` < 0 the others are
-// deleted in place; otherwise the rows that stay are inserted into the unindexed table `keep`,
-// in ByWord order, and its indexes are built afterwards. Only the key bytes are compared.
+// One pass of duplicate removal over rows in ByWord order: of each group of rows with equal keys
+// the first stays. Prints the "Removing dups..." line and its progress figures and polls the
+// keyboard; the caller reads the rows and keeps or deletes them.
+class DuplicatePass {
+ public:
+  enum class Verdict { kKeep, kDrop, kEscape };
+
+  DuplicatePass(RunState& state, int32_t total)
+      : state_(state), total_(total), progress_row_(CursorRow()) {
+    Print(TimeOfDay() + ": Removing dups...");
+  }
+
+  // The next row. kEscape: Esc was pressed; its message is printed, state.stop is set and the
+  // row is left in state.word_row.
+  Verdict Next(const WordRecRow& row) {
+    ++read_;
+    if (read_ % kKeyPollEvery == 1 && ReadKeyNow().ch == kKeyEsc) {
+      state_.word_row = row;
+      PrintLine("Escape pressed.  Aborting...");
+      state_.stop = RunStop::kEscape;
+      return Verdict::kEscape;
+    }
+    const bool keep = read_ == 1 || !SameWordKey(row, prev_);
+    if (keep) ++kept_;
+    prev_ = row;
+    return keep ? Verdict::kKeep : Verdict::kDrop;
+  }
+  // After the caller has dealt with the row: the progress figures, every kProgressEvery rows.
+  void Dealt() const {
+    if (read_ % kProgressEvery == 0) PrintProgress(progress_row_, read_, kept_, total_);
+  }
+  // After the last row: the final figures; the last row is left in state.word_row.
+  void End() {
+    if (read_ > 0) state_.word_row = prev_;
+    PrintProgress(progress_row_, read_, kept_, total_);
+  }
+
+ private:
+  RunState& state_;
+  const int32_t total_;
+  const int progress_row_;
+  int32_t read_ = 0;
+  int32_t kept_ = 0;
+  WordRecRow prev_;
+};
+
+// Duplicate removal over the work word table (ByWord current). With `keep` < 0 the duplicates
+// are deleted in place; otherwise the rows that stay are inserted into the unindexed table
+// `keep`, in ByWord order, and its indexes are built afterwards.
 Status RemoveDuplicates(RunState& state, int32_t total, int keep) {
   TableStore& store = *state.store;
   const int work = state.word_rec;
-  const int progress_row = CursorRow();
-  Print(TimeOfDay() + ": Removing dups...");
+  DuplicatePass pass(state, total);
   LEXI_RETURN_IF_ERROR(store.MoveFirst(work));
-  int32_t read = 0;
-  int32_t kept = 0;
-  char rows[2][kWordRecImageSize];
-  int cur = 0;
+  WordRecRow row;
   while (!store.AtEnd(work)) {
-    char* row = rows[cur];
-    const char* prev = rows[cur ^ 1];
-    LEXI_RETURN_IF_ERROR(store.ReadRow(work, row));
-    ++read;
-    if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
-      DecodeRow(row, &state.word_row);
-      PrintLine("Escape pressed.  Aborting...");
-      state.stop = RunStop::kEscape;
-      return Status::Ok();
-    }
-    if (read == 1 || !SameWordKey(row, prev)) {
-      ++kept;
-      if (keep >= 0) LEXI_RETURN_IF_ERROR(store.InsertRow(keep, row));
+    LEXI_RETURN_IF_ERROR(ReadRow(store, work, &row));
+    const DuplicatePass::Verdict verdict = pass.Next(row);
+    if (verdict == DuplicatePass::Verdict::kEscape) return Status::Ok();
+    if (verdict == DuplicatePass::Verdict::kKeep) {
+      if (keep >= 0) LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
     } else if (keep < 0) {
       LEXI_RETURN_IF_ERROR(store.DeleteRow(work));
     }
-    if (read % kProgressEvery == 0) PrintProgress(progress_row, read, kept, total);
-    cur ^= 1;
+    pass.Dealt();
     LEXI_RETURN_IF_ERROR(store.MoveNext(work));
   }
-  if (read > 0) DecodeRow(rows[cur ^ 1], &state.word_row);
-  PrintProgress(progress_row, read, kept, total);
+  pass.End();
   if (keep < 0) return store.SetIndex(work, kByDoc);
   LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByWord, false, WordRecByWordKey()));
   LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByDoc, false, WordRecByDocKey()));
@@ -201,38 +228,26 @@ class MergedRows {
 // is inserted into the unindexed table `keep`, whose indexes are built afterwards.
 Status RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
   TableStore& store = *state.store;
-  const int progress_row = CursorRow();
-  Print(TimeOfDay() + ": Removing dups...");
-  int32_t read = 0;
-  int32_t kept = 0;
-  WordRecRow prev;
+  DuplicatePass pass(state, total);
   {
     MergedRows merged(*state.word_runs);
     std::vector<WordRecRow> block;
     Status status = Status::Ok();
     while (merged.Next(&block, &status)) {
       for (const WordRecRow& row : block) {
-        ++read;
-        if (read % kKeyPollEvery == 1 && ReadKeyNow().ch == 27) {
-          state.word_row = row;
-          PrintLine("Escape pressed.  Aborting...");
-          state.stop = RunStop::kEscape;
-          return Status::Ok();  // the merge is stopped as `merged` goes
-        }
-        if (read == 1 || row.Word.bytes != prev.Word.bytes || row.DocNum != prev.DocNum ||
-            row.SplitItem != prev.SplitItem) {
-          ++kept;
+        const DuplicatePass::Verdict verdict = pass.Next(row);
+        // On Esc the merge is stopped as `merged` goes.
+        if (verdict == DuplicatePass::Verdict::kEscape) return Status::Ok();
+        if (verdict == DuplicatePass::Verdict::kKeep) {
           LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
         }
-        if (read % kProgressEvery == 0) PrintProgress(progress_row, read, kept, total);
-        prev = row;
+        pass.Dealt();
       }
     }
     LEXI_RETURN_IF_ERROR(status);
   }
   state.word_runs.reset();
-  if (read > 0) state.word_row = prev;
-  PrintProgress(progress_row, read, kept, total);
+  pass.End();
   LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByWord, false, WordRecByWordKey()));
   LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByDoc, false, WordRecByDocKey()));
   return store.SetIndex(keep, kByDoc);
