@@ -129,7 +129,9 @@ int handle = 0;
 void StoreInsert(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
   std::filesystem::remove(Dir() + "/STORE.ISF");
-  store = new lexi::TableStore();
+  lexi::StoreOptions options;
+  options.scratch_dir = Dir();
+  store = new lexi::TableStore(options);
   Phase(state, "store insert", [&] {
     Check(store->OpenTable(Dir() + "/STORE.ISF", lexi::kWordRec, lexi::WordRecLayout(), &handle));
     for (const WordRecRow& row : corpus.rows) Check(lexi::InsertRow(*store, handle, row));

@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
   std::printf("%ld WordRec rows, file %s; at start RSS %ld MB\n", rows, path.c_str(),
               StatusField("VmRSS:") / 1024);
 
-  lexi::TableStore store;
+  lexi::StoreOptions options;
+  options.scratch_dir = dir;  // the index builds spill their sort runs beside the file
+  lexi::TableStore store(options);
   int h = 0;
   {
     PhaseClock clock("insert");

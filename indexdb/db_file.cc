@@ -16,13 +16,11 @@
 #include "indexdb/fault_guard.h"
 #include "indexdb/file_check.h"
 #include "indexdb/key_codec.h"
-#include "indexdb/store_faults.h"
 
 namespace lexi {
 namespace {
 
 constexpr const char* kSchemaDb = "_Schema";
-DbFile::Limits current_limits;
 
 std::size_t RoundUpToMegabyte(std::size_t bytes) {
   return ((bytes + (std::size_t{1} << 20) - 1) >> 20) << 20;
@@ -128,11 +126,11 @@ Status DbFile::Broken(const std::string& what, int rc) {
   return Error(what, rc);
 }
 
-void DbFile::SetLimits(const Limits& limits) { current_limits = limits; }
-
-Status DbFile::Open(const std::string& path, OpenMode mode, std::unique_ptr<DbFile>* out) {
+Status DbFile::Open(const std::string& path, OpenMode mode, const StoreOptions& options,
+                    StoreStats* stats, std::unique_ptr<DbFile>* out) {
   std::unique_ptr<DbFile> file(new DbFile());
-  file->limits_ = current_limits;
+  file->options_ = &options;
+  file->stats_ = stats;
   file->path_ = path;
   file->read_only_ = mode == OpenMode::kReadOnly;
   LEXI_RETURN_IF_ERROR(file->OpenEnvironment());
@@ -159,7 +157,7 @@ Status DbFile::OpenEnvironment() {
   } else {
     flags |= MDB_NOSYNC | MDB_NOMETASYNC;
     std::size_t current = exists ? static_cast<std::size_t>(st.st_size) : 0;
-    std::size_t size = RoundUpToMegabyte(current + 2 * limits_.headroom);
+    std::size_t size = RoundUpToMegabyte(current + 2 * options_->map_headroom);
     mdb_env_set_mapsize(env_, size);
   }
   rc = mdb_env_open(env_, path_.c_str(), flags, 0644);
@@ -213,13 +211,15 @@ std::size_t ResidentBytes() {
 
 void DbFile::CheckMappedPages() {
   reads_ = 0;
-  if (map_start_ != nullptr && ResidentBytes() > limits_.resident) ReleaseMappedPages();
+  if (map_start_ != nullptr && ResidentBytes() > options_->resident_limit) ReleaseMappedPages();
 }
 
 void DbFile::ReleaseMappedPages() {
   reads_ = 0;
+  if (map_start_ == nullptr) return;
   // Advice only: should it fail, the pages simply stay until the kernel reclaims them.
-  if (map_start_ != nullptr) (void)madvise(map_start_, map_size_, MADV_DONTNEED);
+  (void)madvise(map_start_, map_size_, MADV_DONTNEED);
+  ++stats_->page_releases;
 }
 
 Status DbFile::Begin() {
@@ -237,7 +237,7 @@ Status DbFile::Commit() {
   for (CursorUser* user : cursor_users_) user->SuspendCursor();
   random_writes_ = 0;
   append_bytes_ = 0;
-  if (StoreFaults::ShouldFail(StoreFaults::Kind::kCommit)) {
+  if (InjectedFault(StoreFaults::Kind::kCommit)) {
     mdb_txn_abort(txn_);
     txn_ = nullptr;
     broken_ = true;
@@ -249,6 +249,7 @@ Status DbFile::Commit() {
     broken_ = true;
     return Error("cannot write the file", rc);
   }
+  ++stats_->threshold_commits;
   LEXI_RETURN_IF_ERROR(GrowMapIfNeeded());
   CheckMappedPages();
   return Begin();
@@ -259,13 +260,15 @@ Status DbFile::GrowMapIfNeeded() {
   MDB_stat stat;
   if (mdb_env_info(env_, &info) != 0 || mdb_env_stat(env_, &stat) != 0) return Status::Ok();
   std::size_t used = (info.me_last_pgno + 1) * stat.ms_psize;
-  if (info.me_mapsize >= used + limits_.headroom) return Status::Ok();
-  std::size_t size = RoundUpToMegabyte(std::max(info.me_mapsize * 2, used + 2 * limits_.headroom));
+  if (info.me_mapsize >= used + options_->map_headroom) return Status::Ok();
+  std::size_t size =
+      RoundUpToMegabyte(std::max(info.me_mapsize * 2, used + 2 * options_->map_headroom));
   int rc = mdb_env_set_mapsize(env_, size);
   if (rc != 0) {
     broken_ = true;
     return Error("cannot grow the map", rc);
   }
+  ++stats_->map_growths;
   RegisterMap();
   return Status::Ok();
 }
@@ -273,11 +276,12 @@ Status DbFile::GrowMapIfNeeded() {
 Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries) {
   if (read_only_) return Error("opened read-only");
   if (broken_ || txn_ == nullptr) return Error("unusable after an earlier failure");
-  if (StoreFaults::ShouldFail(StoreFaults::Kind::kWrite)) {
+  if (InjectedFault(StoreFaults::Kind::kWrite)) {
     return Error("cannot write the file (injected fault)");
   }
   ++writes_;
-  if (random_writes_ >= limits_.scattered_writes || append_bytes_ >= limits_.append_bytes) {
+  if (random_writes_ >= options_->commit_scattered_writes ||
+      append_bytes_ >= options_->commit_append_bytes) {
     LEXI_RETURN_IF_ERROR(Commit());
   }
   if (appended) {
@@ -296,7 +300,7 @@ Status DbFile::Close() {
       mdb_txn_abort(txn_);
     } else {
       for (CursorUser* user : cursor_users_) user->SuspendCursor();
-      if (StoreFaults::ShouldFail(StoreFaults::Kind::kCommit)) {
+      if (InjectedFault(StoreFaults::Kind::kCommit)) {
         mdb_txn_abort(txn_);
         status = Error("cannot write the file (injected fault)");
       } else {

@@ -9,9 +9,12 @@
 // through an index never visit the rows sub-database.
 //
 // Write transactions are committed on close and whenever enough has been written since the
-// last commit, so neither the dirty-page list nor the map can overflow; after a commit the map
-// is grown when less than the headroom is left. A commit ends every cursor of the transaction, so
-// the cursor users registered here are told beforehand and re-find their row afterwards.
+// last commit (the commit thresholds of StoreOptions), so neither the dirty-page list nor the map
+// can overflow; after a commit the map is grown when less than the headroom is left. A commit
+// ends every cursor of the transaction, so the cursor users registered here are told beforehand
+// and re-find their row afterwards.
+//
+// A DbFile belongs to one TableStore, whose options and counters it uses; both outlive it.
 #pragma once
 
 #include <lmdb.h>
@@ -24,6 +27,7 @@
 
 #include "common/base/status.h"
 #include "indexdb/index_codec.h"
+#include "indexdb/store_options.h"
 #include "indexdb/table_store.h"
 
 namespace lexi {
@@ -55,7 +59,8 @@ class CursorUser {
 
 class DbFile {
  public:
-  static Status Open(const std::string& path, OpenMode mode, std::unique_ptr<DbFile>* out);
+  static Status Open(const std::string& path, OpenMode mode, const StoreOptions& options,
+                     StoreStats* stats, std::unique_ptr<DbFile>* out);
   ~DbFile();  // abandons what was not committed; call Close first to keep it
   DbFile(const DbFile&) = delete;
   DbFile& operator=(const DbFile&) = delete;
@@ -77,6 +82,10 @@ class DbFile {
   // A failed LMDB call inside the write transaction leaves it unusable: the file is broken
   // from then on. Returns the error for `rc`.
   Status Broken(const std::string& what, int rc);
+  // Breaks the file (read-write) after a failure that left the transaction unfit to commit.
+  void MarkBroken() {
+    if (!read_only_) broken_ = true;
+  }
   // The error for `rc` without breaking the file.
   Status Error(const std::string& what, int rc) const;
   Status Error(const std::string& what) const;
@@ -84,6 +93,8 @@ class DbFile {
   MDB_txn* txn() const { return txn_; }
   bool read_only() const { return read_only_; }
   const std::string& path() const { return path_; }
+  const StoreOptions& options() const { return *options_; }
+  StoreStats& stats() { return *stats_; }
   int map_slot() const { return map_slot_; }
   // Counts writes and commits: pointers into the map taken before a change may be stale.
   uint64_t writes() const { return writes_; }
@@ -91,7 +102,8 @@ class DbFile {
   // Reading through LMDB's map makes the file's pages resident in this process: a long scan or
   // index build would come to hold the whole file. Every positioning call counts here; every
   // kReadsPerCheck of them (and at each commit) the process's resident size is looked at, and
-  // above Limits::resident the map's pages leave the process (ReleaseMappedPages). Below it
+  // above StoreOptions::resident_limit the map's pages leave the process (ReleaseMappedPages).
+  // Below it
   // they stay: a scan run again or random seeks would otherwise fault them in again.
   // The map is a read-only shared file mapping that LMDB never writes through (it writes with
   // pwrite), so dropping its pages loses nothing: the next access maps the same page-cache page
@@ -106,18 +118,10 @@ class DbFile {
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);
 
-  // When a write transaction is committed and how much map it may need. The headroom must
-  // exceed what one transaction can dirty within the two commit thresholds.
-  struct Limits {
-    std::size_t headroom = std::size_t{1} << 30;           // map kept free after a commit
-    std::size_t scattered_writes = 20000;                   // entries put or deleted at random
-    std::size_t append_bytes = std::size_t{64} << 20;       // bytes appended in key order
-    std::size_t resident = std::size_t{384} << 20;          // see NoteRead
-  };
-  // Tests shrink them to make the map grow often or its pages leave at every check; files
-  // opened afterwards use them.
-  static void SetLimits(const Limits& limits);
-  static Limits DefaultLimits() { return Limits(); }
+  // Asks the options' fault injection whether this operation of `kind` must fail.
+  bool InjectedFault(StoreFaults::Kind kind) const {
+    return options_->faults != nullptr && options_->faults->ShouldFail(kind);
+  }
 
  private:
   DbFile() = default;
@@ -138,7 +142,8 @@ class DbFile {
   char* map_start_ = nullptr;  // the map as found in this process's mappings, or null
   std::size_t map_size_ = 0;
   uint32_t reads_ = 0;
-  Limits limits_;
+  const StoreOptions* options_ = nullptr;
+  StoreStats* stats_ = nullptr;
   std::size_t random_writes_ = 0;
   std::size_t append_bytes_ = 0;
   uint64_t writes_ = 1;

@@ -247,9 +247,9 @@ class RunFile {
   RunFile(const RunFile&) = delete;
   RunFile& operator=(const RunFile&) = delete;
 
-  bool Create() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string name = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/lexisortXXXXXX";
+  bool Create(const std::string& dir) {
+    if (dir.empty()) return false;
+    std::string name = dir + (dir.back() == '/' ? "" : "/") + "lexisortXXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     fd_ = mkstemp(buffer.data());
@@ -332,7 +332,9 @@ Status MergeRuns(std::vector<std::unique_ptr<RunFile>>& runs, std::size_t key_si
 
 }  // namespace
 
-Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, std::size_t budget) {
+Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index) {
+  const std::size_t budget = file->options().sort_budget;
+  const std::string& dir = file->options().scratch_dir;
   RecordBuffer buffer(index);
   // Sort entries number their records in 32 bits.
   std::size_t per_run = std::clamp<std::size_t>(
@@ -346,8 +348,14 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
 
   std::vector<std::unique_ptr<RunFile>> runs;
   auto spill = [&]() -> Status {
+    if (dir.empty()) {
+      return file->Error("index " + index.name + " needs a scratch directory to sort its keys in");
+    }
     auto run = std::make_unique<RunFile>(buffer.record_size());
-    if (!run->Create()) return file->Error("cannot create a sort file in the temporary directory");
+    if (!run->Create(dir)) {
+      return file->Error("cannot create a sort file for index " + index.name + " in \"" + dir +
+                         "\"");
+    }
     LEXI_RETURN_IF_ERROR(buffer.ForEachSorted([&](const char* record) {
       if (!run->Write(record, buffer.record_size())) {
         return file->Error("cannot write a sort file (disk full?)");
@@ -356,6 +364,7 @@ Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, st
     }));
     if (!run->Flush()) return file->Error("cannot write a sort file (disk full?)");
     runs.push_back(std::move(run));
+    ++file->stats().runs_spilled;
     buffer.Clear();
     return Status::Ok();
   };

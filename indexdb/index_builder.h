@@ -1,7 +1,7 @@
 // Sorted bulk load of a new index over the rows already in a table: the keys (with the row
 // images that the index carries as values) are gathered, sorted in memory and appended in order,
-// which fills every B-tree page once. When they exceed the memory budget they are sorted in runs
-// written to unlinked temporary files and merged from there.
+// which fills every B-tree page once. When they exceed the store's sort budget they are sorted in
+// runs written to unlinked temporary files in its scratch directory and merged from there.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,8 @@
 
 namespace lexi {
 
-inline constexpr std::size_t kDefaultIndexBuildBudget = std::size_t{256} << 20;
-
-// Fills `index` (REQUIRES: empty) from `table`'s rows. `budget` bounds the bytes of keys, row
-// images and sort entries held in memory at once.
-Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index, std::size_t budget);
+// Fills `index` (REQUIRES: empty) from `table`'s rows. The file's sort_budget bounds the bytes of
+// keys, row images and sort entries held in memory at once.
+Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index);
 
 }  // namespace lexi

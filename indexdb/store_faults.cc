@@ -2,23 +2,21 @@
 #include "indexdb/store_faults.h"
 
 namespace lexi {
-namespace {
 
-constexpr int kKinds = 4;
-int countdown[kKinds] = {0, 0, 0, 0};
-
-}  // namespace
-
-void StoreFaults::FailAt(Kind kind, int n) { countdown[static_cast<int>(kind)] = n > 0 ? n : 0; }
+void StoreFaults::FailAt(Kind kind, int n) {
+  countdown_[static_cast<std::size_t>(kind)].store(n > 0 ? n : 0);
+}
 
 void StoreFaults::Clear() {
-  for (int& c : countdown) c = 0;
+  for (std::atomic<int>& c : countdown_) c.store(0);
 }
 
 bool StoreFaults::ShouldFail(Kind kind) {
-  int& c = countdown[static_cast<int>(kind)];
-  if (c == 0) return false;
-  return --c == 0;
+  std::atomic<int>& c = countdown_[static_cast<std::size_t>(kind)];
+  int left = c.load();
+  while (left > 0 && !c.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
 }
 
 }  // namespace lexi

@@ -1,7 +1,12 @@
-// Fault injection for tests of crash safety: the store can be told to fail the n-th write
-// (row insert, update, delete or index build), commit, sync or rename. Counting starts when
-// FailAt is called; a failed operation returns an error Status as a real failure would.
+// Fault injection for tests of crash safety. A store whose options name a StoreFaults object asks
+// it before each write (row insert, update or delete, and each entry an index build appends),
+// commit, sync and rename; the n-th of a kind after FailAt fails with an error Status, as a real
+// failure would, and nothing of that operation is done. The caller owns the object and keeps it
+// for the store's life. The counters are atomic: one object may serve stores on several threads.
 #pragma once
+
+#include <array>
+#include <atomic>
 
 namespace lexi {
 
@@ -9,10 +14,13 @@ class StoreFaults {
  public:
   enum class Kind { kWrite, kCommit, kSync, kRename };
   // The n-th operation of `kind` from now on (n >= 1) fails; n <= 0 clears that kind.
-  static void FailAt(Kind kind, int n);
-  static void Clear();  // no injected failures
+  void FailAt(Kind kind, int n);
+  void Clear();  // no injected failures
   // Called by the store before each operation of `kind`; true when this one must fail.
-  static bool ShouldFail(Kind kind);
+  bool ShouldFail(Kind kind);
+
+ private:
+  std::array<std::atomic<int>, 4> countdown_{};  // operations left before the failing one
 };
 
 }  // namespace lexi

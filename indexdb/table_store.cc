@@ -12,17 +12,15 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <utility>
 
 #include "indexdb/db_file.h"
 #include "indexdb/fault_guard.h"
 #include "indexdb/index_builder.h"
 #include "indexdb/key_codec.h"
-#include "indexdb/store_faults.h"
 
 namespace lexi {
 namespace {
-
-std::size_t index_build_budget = kDefaultIndexBuildBudget;
 
 enum class Pos { kRow, kEnd, kBeginning, kEmpty, kRemoved };
 
@@ -341,6 +339,11 @@ Status PlainError(const std::string& path, const std::string& what) {
 }  // namespace
 
 struct TableStore::Impl {
+  explicit Impl(StoreOptions o) : options(std::move(o)) {}
+
+  // Every file opened keeps pointers to these two, so the Impl never moves.
+  const StoreOptions options;
+  StoreStats stats;
   std::map<std::string, std::unique_ptr<DbFile>> files;
   // Handle numbers index this table; a closed handle's entry stays empty (numbers are not
   // reused, so a stale number never reaches another table).
@@ -358,6 +361,8 @@ struct TableStore::Impl {
   }
   mutable int last_number = 0;
   mutable Handle* last = nullptr;
+
+  bool InjectedFault(StoreFaults::Kind kind) const;
 
   bool InUse(const DbFile* file) const {
     for (const auto& h : handles) {
@@ -392,13 +397,27 @@ struct TableStore::Impl {
   }                                                                                     \
   SetActiveMapping(var->file()->map_slot())
 
-TableStore::TableStore() : impl_(std::make_unique<Impl>()) {}
+TableStore::TableStore() : TableStore(StoreOptions()) {}
+
+TableStore::TableStore(StoreOptions options)
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 TableStore::~TableStore() { (void)CloseAll(); }
 
-void TableStore::SetIndexBuildBudget(std::size_t bytes) {
-  index_build_budget = bytes > 0 ? bytes : kDefaultIndexBuildBudget;
+TableStore::TableStore(TableStore&& other) noexcept
+    : impl_(std::exchange(other.impl_, std::make_unique<Impl>(other.impl_->options))) {}
+
+TableStore& TableStore::operator=(TableStore&& other) noexcept {
+  if (this != &other) {
+    (void)CloseAll();
+    impl_ = std::exchange(other.impl_, std::make_unique<Impl>(other.impl_->options));
+  }
+  return *this;
 }
+
+const StoreOptions& TableStore::options() const { return impl_->options; }
+
+const StoreStats& TableStore::stats() const { return impl_->stats; }
 
 Status TableStore::OpenTable(const std::string& path, const std::string& table, const Layout& layout,
                              int* handle, OpenMode mode) {
@@ -410,7 +429,7 @@ Status TableStore::OpenTable(const std::string& path, const std::string& table, 
   auto it = impl_->files.find(file_key);
   if (it == impl_->files.end()) {
     std::unique_ptr<DbFile> file;
-    LEXI_RETURN_IF_ERROR(DbFile::Open(path, mode, &file));
+    LEXI_RETURN_IF_ERROR(DbFile::Open(path, mode, impl_->options, &impl_->stats, &file));
     it = impl_->files.emplace(file_key, std::move(file)).first;
   } else if (it->second->read_only() && mode == OpenMode::kReadWrite) {
     return it->second->Error("already open read-only");
@@ -453,7 +472,11 @@ Status TableStore::CreateIndex(int handle, const std::string& name, bool /*uniqu
   }
   IndexDef* index = nullptr;
   LEXI_RETURN_IF_ERROR(file->AddIndex(table, name, columns, &index));
-  return BuildIndex(file, *table, *index, index_build_budget);
+  Status built = BuildIndex(file, *table, *index);
+  // A half-built index, once committed, would miss rows: the file is broken, as after any
+  // failed write, so that it is never committed.
+  if (!built.ok()) file->MarkBroken();
+  return built;
 }
 
 Status TableStore::SetIndex(int handle, const std::string& name) {
@@ -557,8 +580,12 @@ Status TableStore::DeleteFile(const std::string& path) {
   return Status::Ok();
 }
 
+bool TableStore::Impl::InjectedFault(StoreFaults::Kind kind) const {
+  return options.faults != nullptr && options.faults->ShouldFail(kind);
+}
+
 Status TableStore::SyncFile(const std::string& path) {
-  if (StoreFaults::ShouldFail(StoreFaults::Kind::kSync)) {
+  if (impl_->InjectedFault(StoreFaults::Kind::kSync)) {
     return Status::Error("File " + path + " : cannot sync (injected fault)");
   }
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -574,7 +601,7 @@ Status TableStore::SyncFile(const std::string& path) {
 Status TableStore::SyncDirectoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (StoreFaults::ShouldFail(StoreFaults::Kind::kSync)) {
+  if (impl_->InjectedFault(StoreFaults::Kind::kSync)) {
     return Status::Error("Directory " + dir + " : cannot sync (injected fault)");
   }
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -588,7 +615,7 @@ Status TableStore::SyncDirectoryOf(const std::string& path) {
 }
 
 Status TableStore::RenameAtomic(const std::string& from, const std::string& to) {
-  if (StoreFaults::ShouldFail(StoreFaults::Kind::kRename)) {
+  if (impl_->InjectedFault(StoreFaults::Kind::kRename)) {
     return Status::Error("File " + from + " : cannot rename to " + to + " (injected fault)");
   }
   if (rename(from.c_str(), to.c_str()) != 0) return PlainError(from, "cannot rename to " + to);

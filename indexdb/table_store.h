@@ -7,7 +7,23 @@
 // value (an unpadded key finds the padded value, code 255 sorts after every letter); rows with
 // equal keys in insertion order. Before SetIndex a table's order is insertion order.
 //
-// Every failure other than "no current row" comes back as a Status whose message names the file.
+// Handles: OpenTable gives numbers from 1 up, never reused within a store, so a stale number
+// never reaches another table. For a number that is not open (never given, closed, 0 or below)
+// every call that returns a Status fails with "Table store: no open table N" and does nothing,
+// and AtEnd and AtBeginning return true: there is no row to be at.
+//
+// Position: right after OpenTable or SetIndex a handle is past the end (AtEnd, no current row);
+// MoveFirst, MoveLast or a seek starts a scan. ReadRow, UpdateRow and DeleteRow need a current
+// row: at an end, or just after DeleteRow, they fail with "no current row" and change nothing.
+//
+// Threads: a store, with every file and table it opened, is used by one thread at a time. No two
+// calls on one store may overlap, the const ones included (AtEnd and AtBeginning update the
+// store's record of the handle looked up last). Stores that have different files open may work
+// on different threads at once; one file must not be open in two stores at the same time (each
+// would take the file for its own). Other threads of a program that never call the store (the
+// indexer's read-ahead workers, the merge of its word runs) may run beside it freely.
+//
+// Every failure comes back as a Status whose message names the file (or the handle's number).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +33,7 @@
 #include <vector>
 
 #include "common/base/status.h"
+#include "indexdb/store_options.h"
 
 namespace lexi {
 
@@ -47,17 +64,26 @@ enum class OpenMode {
 
 class TableStore {
  public:
-  TableStore();
+  TableStore();  // with the default options
+  explicit TableStore(StoreOptions options);
   ~TableStore();  // closes everything (as CloseAll)
   TableStore(const TableStore&) = delete;
   TableStore& operator=(const TableStore&) = delete;
+  // Takes over `other`'s options, counters and open tables (handles keep their numbers);
+  // `other` is left without tables. Assignment first closes what this store had open.
+  TableStore(TableStore&& other) noexcept;
+  TableStore& operator=(TableStore&& other) noexcept;
+
+  const StoreOptions& options() const;
+  const StoreStats& stats() const;
 
   // Opens `table` of database `path`, creating the file and/or an empty table when missing
   // (kReadWrite). Several tables of one file may be open at once. `*handle` receives the handle.
   Status OpenTable(const std::string& path, const std::string& table, const Layout& layout,
                    int* handle, OpenMode mode = OpenMode::kReadWrite);
   // Indexes the rows present; later inserts, updates and deletes keep it current. Every index
-  // is non-unique (`unique` is accepted and ignored). One to three key columns.
+  // is non-unique (`unique` is accepted and ignored). One to three key columns. Keys beyond the
+  // options' sort_budget are sorted in runs in the options' scratch_dir.
   Status CreateIndex(int handle, const std::string& name, bool unique,
                      const std::vector<std::string>& key_columns);
   Status SetIndex(int handle, const std::string& name);
@@ -87,14 +113,11 @@ class TableStore {
   Status CloseAll();
 
   static Status DeleteFile(const std::string& path);
-  // For installation: make a closed database durable, then put it in place atomically.
-  static Status SyncFile(const std::string& path);
-  static Status SyncDirectoryOf(const std::string& path);
-  static Status RenameAtomic(const std::string& from, const std::string& to);
-
-  // Memory (bytes) that CreateIndex may use to sort keys before it sorts in runs and merges
-  // them; the default is 256 MB. Lowered by tests to exercise the run/merge path.
-  static void SetIndexBuildBudget(std::size_t bytes);
+  // For installation: make a closed database durable, then put it in place atomically. Members,
+  // so that the options' fault injection reaches them.
+  Status SyncFile(const std::string& path);
+  Status SyncDirectoryOf(const std::string& path);
+  Status RenameAtomic(const std::string& from, const std::string& to);
 
   struct Impl;
 

@@ -345,11 +345,13 @@ void PrintSummary(const RunState& state) {
 }
 
 // Copies every row of table `name` from `from_path` to a new table in `to_path` in the order of
-// index `order` (insertion order when empty), then builds `indexes` on the copy.
-Status CopyTable(const std::string& from_path, const std::string& to_path, const char* name,
-                 const Layout& layout, const char* order,
+// index `order` (insertion order when empty), then builds `indexes` on the copy, in a store of
+// the run's store options.
+Status CopyTable(const StoreOptions& options, const std::string& from_path,
+                 const std::string& to_path, const char* name, const Layout& layout,
+                 const char* order,
                  const std::vector<std::pair<const char*, std::vector<std::string>>>& indexes) {
-  TableStore store;
+  TableStore store(options);
   int from = -1;
   int to = -1;
   LEXI_RETURN_IF_ERROR(store.OpenTable(from_path, name, layout, &from));
@@ -369,21 +371,21 @@ Status CopyTable(const std::string& from_path, const std::string& to_path, const
 }
 
 // Copies the finished database `from` into a fresh file `to`; the unpacked file is deleted.
-Status Pack(const std::string& from, const std::string& to) {
+Status Pack(const StoreOptions& options, const std::string& from, const std::string& to) {
   PrintLine(TimeOfDay() + ": Packing ISAM file");
   LEXI_RETURN_IF_ERROR(RemoveIfPresent(to));
-  LEXI_RETURN_IF_ERROR(CopyTable(from, to, kFileInfo, FileInfoLayout(), kByDoc,
+  LEXI_RETURN_IF_ERROR(CopyTable(options, from, to, kFileInfo, FileInfoLayout(), kByDoc,
                                  {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
-  LEXI_RETURN_IF_ERROR(CopyTable(from, to, kWordRec, WordRecLayout(), kByDoc,
+  LEXI_RETURN_IF_ERROR(CopyTable(options, from, to, kWordRec, WordRecLayout(), kByDoc,
                                  {{kByWord, WordRecByWordKey()}, {kByDoc, WordRecByDocKey()}}));
   return TableStore::DeleteFile(from);
 }
 
 // Puts the finished database in place of the installed one in one atomic rename.
-Status Install(const RunFiles& files, const std::string& finished) {
-  Status status = TableStore::SyncFile(finished);
-  if (status.ok()) status = TableStore::RenameAtomic(finished, files.installed);
-  if (status.ok()) status = TableStore::SyncDirectoryOf(files.installed);
+Status Install(TableStore& store, const RunFiles& files, const std::string& finished) {
+  Status status = store.SyncFile(finished);
+  if (status.ok()) status = store.RenameAtomic(finished, files.installed);
+  if (status.ok()) status = store.SyncDirectoryOf(files.installed);
   if (!status.ok()) {
     return Status::Error("Could not install " + files.installed_dos + ": " + status.message());
   }
@@ -454,15 +456,16 @@ Status FinishDatabase(RunState& state) {
   std::string finished = files.work;
   std::string other = files.scratch;
   if (fresh) {
-    LEXI_RETURN_IF_ERROR(CopyTable(files.work, files.scratch, kFileInfo, FileInfoLayout(), nullptr,
+    LEXI_RETURN_IF_ERROR(CopyTable(store.options(), files.work, files.scratch, kFileInfo,
+                                   FileInfoLayout(), nullptr,
                                    {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
     std::swap(finished, other);
   }
   if (state.settings->pack) {
-    LEXI_RETURN_IF_ERROR(Pack(finished, other));
+    LEXI_RETURN_IF_ERROR(Pack(store.options(), finished, other));
     std::swap(finished, other);
   }
-  LEXI_RETURN_IF_ERROR(Install(files, finished));
+  LEXI_RETURN_IF_ERROR(Install(store, files, finished));
   return RemoveIfPresent(other);
 }
 

@@ -260,6 +260,10 @@ void RunIndexer() {
   state.run_generation = 0;
   state.stop = RunStop::kNone;
   ChooseTempDir(state);
+  // Index builds that outgrow memory sort in the temporary directory just chosen.
+  StoreOptions store_options;
+  store_options.scratch_dir = TempDirectory();
+  run.store = TableStore(store_options);
 
   state.start_drive = std::string(1, CurrentDrive());
   state.start_dir = CurrentDir(state.start_drive);

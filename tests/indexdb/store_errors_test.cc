@@ -109,25 +109,30 @@ TEST_F(StoreTest, MisuseComesBackAsStatus) {
 }
 
 TEST_F(StoreTest, InjectedFaultsFailTheOperation) {
-  TableStore store;
+  TableStore store(Options());
   int h = Open(store);
-  StoreFaults::FailAt(StoreFaults::Kind::kWrite, 3);
+  faults_.FailAt(StoreFaults::Kind::kWrite, 3);
   Insert(store, h, {"A", 0, 1});
   Insert(store, h, {"B", 0, 2});
   std::string image = SmallImage({"C", 0, 3});
   Status status = store.InsertRow(h, image.data());
   EXPECT_TRUE(Mentions(status, path_)) << status.message();
   Insert(store, h, {"D", 0, 4});  // only the third one fails
-  StoreFaults::FailAt(StoreFaults::Kind::kCommit, 1);
+  faults_.FailAt(StoreFaults::Kind::kCommit, 1);
   status = store.CloseTable(h);
   EXPECT_TRUE(Mentions(status, path_)) << status.message();
 
-  StoreFaults::FailAt(StoreFaults::Kind::kSync, 2);
-  EXPECT_TRUE(TableStore::SyncFile(path_).ok());
-  EXPECT_FALSE(TableStore::SyncDirectoryOf(path_).ok());
-  StoreFaults::FailAt(StoreFaults::Kind::kRename, 1);
-  EXPECT_FALSE(TableStore::RenameAtomic(path_, path_ + ".new").ok());
+  faults_.FailAt(StoreFaults::Kind::kSync, 2);
+  EXPECT_TRUE(store.SyncFile(path_).ok());
+  EXPECT_FALSE(store.SyncDirectoryOf(path_).ok());
+  faults_.FailAt(StoreFaults::Kind::kRename, 1);
+  EXPECT_FALSE(store.RenameAtomic(path_, path_ + ".new").ok());
   EXPECT_TRUE(std::filesystem::exists(path_));
+  // Faults belong to the store whose options name them: another store fails nothing.
+  faults_.FailAt(StoreFaults::Kind::kRename, 1);
+  TableStore plain;
+  EXPECT_TRUE(plain.RenameAtomic(path_, path_ + ".new").ok());
+  EXPECT_FALSE(store.RenameAtomic(path_ + ".new", path_).ok());
 }
 
 // The failed commit above lost its rows; nothing of them is half there.
@@ -137,10 +142,10 @@ TEST_F(StoreTest, FailedCommitLeavesThePreviousState) {
     int h = Open(store);
     Insert(store, h, {"A", 0, 1});
   }
-  TableStore store;
+  TableStore store(Options());
   int h = Open(store);
   Insert(store, h, {"B", 0, 2});
-  StoreFaults::FailAt(StoreFaults::Kind::kCommit, 1);
+  faults_.FailAt(StoreFaults::Kind::kCommit, 1);
   EXPECT_FALSE(store.CloseAll().ok());
   TableStore reader;
   h = Open(reader, "Small", OpenMode::kReadOnly);

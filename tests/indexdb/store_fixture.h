@@ -1,4 +1,5 @@
-// A temporary directory per test and a small three-column table to store rows in.
+// A temporary directory per test, store options that sort in it and inject the fixture's faults,
+// and a small three-column table to store rows in.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "indexdb/db_file.h"
-#include "indexdb/store_faults.h"
+#include "indexdb/store_options.h"
 #include "indexdb/table_store.h"
 
 namespace lexi {
@@ -54,10 +54,14 @@ class StoreTest : public ::testing::Test {
     dir_ = pattern;
     path_ = dir_ + "/T.ISF";
   }
-  void TearDown() override {
-    StoreFaults::Clear();
-    DbFile::SetLimits(DbFile::DefaultLimits());
-    std::filesystem::remove_all(dir_);
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The default options, with the test's directory for sort runs and its fault injection.
+  StoreOptions Options() {
+    StoreOptions options;
+    options.scratch_dir = dir_;
+    options.faults = &faults_;
+    return options;
   }
 
   int Open(TableStore& store, const std::string& table = "Small",
@@ -94,6 +98,7 @@ class StoreTest : public ::testing::Test {
 
   std::string dir_;
   std::string path_;
+  StoreFaults faults_;
 };
 
 }  // namespace lexi

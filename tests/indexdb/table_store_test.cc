@@ -1,9 +1,11 @@
 // Main paths of the table store: orders, seeks, row writes, deletes in runs, reopening.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
-#include "indexdb/db_file.h"
-#include "indexdb/store_faults.h"
 #include "tests/indexdb/store_fixture.h"
 
 namespace lexi {
@@ -257,23 +259,70 @@ TEST_F(StoreTest, SeveralTablesOfOneFileAtOnce) {
   EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{2}));
 }
 
-// The handle used last is remembered for speed; closing it must still make its number fail.
-TEST_F(StoreTest, ClosedHandleFailsEvenRightAfterUse) {
+// Numbers that are not open (never given, closed, 0 and below): every call fails with the
+// number and does nothing, and there is no row to be at. The handle used last is remembered
+// for speed; closing it must still make its number fail at once.
+TEST_F(StoreTest, HandlesThatAreNotOpenFailEveryCall) {
   TableStore store;
   int first = Open(store, "First");
   int second = Open(store, "Second");
+  ASSERT_TRUE(store.CreateIndex(first, "ByB", false, {"B"}).ok());
   Insert(store, first, {"F", 0, 1});
   ASSERT_TRUE(store.MoveFirst(first).ok());
   ASSERT_TRUE(store.CloseTable(first).ok());
-  char image[12];
-  EXPECT_FALSE(store.MoveFirst(first).ok());
-  EXPECT_FALSE(store.ReadRow(first, image).ok());
-  EXPECT_TRUE(store.AtEnd(first));
-  EXPECT_FALSE(store.CloseTable(first).ok());
   Insert(store, second, {"S", 0, 2});
+  const std::string image = SmallImage({"X", 0, 3});
+  char out[12];
+  int32_t count = -1;
+  for (int h : {first, 0, -1, 99}) {
+    SCOPED_TRACE(h);
+    const std::string named = "Table store: no open table " + std::to_string(h);
+    for (const Status& status :
+         {store.MoveFirst(h), store.MoveLast(h), store.MoveNext(h), store.MovePrevious(h),
+          store.SeekEqual(h, {int64_t{1}}), store.SeekGreaterOrEqual(h, {int64_t{1}}),
+          store.ReadRow(h, out), store.InsertRow(h, image.data()),
+          store.UpdateRow(h, image.data()), store.DeleteRow(h), store.RowCount(h, &count),
+          store.SetIndex(h, "ByB"), store.CreateIndex(h, "ByA", false, {"A"}),
+          store.CloseTable(h)}) {
+      EXPECT_EQ(status.message(), named);
+    }
+    EXPECT_TRUE(store.AtEnd(h));
+    EXPECT_TRUE(store.AtBeginning(h));
+  }
+  EXPECT_EQ(count, -1);
   EXPECT_EQ(AllB(store, second), (std::vector<int32_t>{2}));
-  EXPECT_FALSE(store.MoveNext(0).ok());
-  EXPECT_FALSE(store.MoveNext(-1).ok());
+  ASSERT_TRUE(store.CloseAll().ok());
+  EXPECT_FALSE(store.MoveFirst(second).ok());
+  TableStore reader;
+  int h = Open(reader, "First", OpenMode::kReadOnly);
+  EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{1}));
+}
+
+// A handle just opened or given a new index is past the end, with no current row to read,
+// update or delete; MoveNext stays there, MovePrevious reaches the last row.
+TEST_F(StoreTest, FreshHandleIsPastTheEnd) {
+  TableStore store;
+  int h = Open(store);
+  for (int32_t b : {2, 1}) Insert(store, h, {"R", 0, b});
+  ASSERT_TRUE(store.CreateIndex(h, "ByB", false, {"B"}).ok());
+  for (const char* index : {"", "ByB"}) {
+    SCOPED_TRACE(index);
+    ASSERT_TRUE(store.SetIndex(h, index).ok());
+    EXPECT_TRUE(store.AtEnd(h));
+    EXPECT_FALSE(store.AtBeginning(h));
+    char image[12];
+    std::string row = SmallImage({"N", 0, 5});
+    for (const Status& status :
+         {store.ReadRow(h, image), store.UpdateRow(h, row.data()), store.DeleteRow(h)}) {
+      EXPECT_NE(status.message().find("no current row in table Small"), std::string::npos)
+          << status.message();
+    }
+    ASSERT_TRUE(store.MoveNext(h).ok());
+    EXPECT_TRUE(store.AtEnd(h));
+    ASSERT_TRUE(store.MovePrevious(h).ok());
+    EXPECT_EQ(Read(store, h).b, std::string(index).empty() ? 1 : 2);
+  }
+  EXPECT_EQ(AllB(store, h), (std::vector<int32_t>{1, 2}));
 }
 
 // Enough writes to pass several intermediate commits while another handle holds a position.
@@ -296,13 +345,17 @@ TEST_F(StoreTest, PositionsSurviveCommitsDuringLongWrites) {
   int32_t count = 0;
   ASSERT_TRUE(store.RowCount(reader, &count).ok());
   EXPECT_EQ(count, 50002);
+  EXPECT_GE(store.stats().threshold_commits, 2u);  // what the test is about
 }
 
 // With the limits shrunk, the first map (1 MB) is outgrown many times over.
 TEST_F(StoreTest, MapGrowsAsTheFileGrows) {
-  DbFile::SetLimits({64 * 1024, 100, 32 * 1024});
+  StoreOptions options = Options();
+  options.map_headroom = 64 * 1024;
+  options.commit_scattered_writes = 100;
+  options.commit_append_bytes = 32 * 1024;
   {
-    TableStore store;
+    TableStore store(options);
     int indexed = Open(store, "Indexed");
     int plain = Open(store, "Plain");
     ASSERT_TRUE(store.CreateIndex(indexed, "ByB", false, {"B"}).ok());
@@ -312,8 +365,8 @@ TEST_F(StoreTest, MapGrowsAsTheFileGrows) {
     }
     ASSERT_TRUE(store.CreateIndex(plain, "ByName", false, {"Name", "B"}).ok());
     ASSERT_TRUE(store.CloseAll().ok());
+    EXPECT_GE(store.stats().map_growths, 3u);
   }
-  DbFile::SetLimits(DbFile::DefaultLimits());
   EXPECT_GT(std::filesystem::file_size(path_), 3u << 20);
   TableStore reader;
   int h = Open(reader, "Indexed", OpenMode::kReadOnly);
@@ -328,7 +381,7 @@ TEST_F(StoreTest, MapGrowsAsTheFileGrows) {
 
 // In memory (one sort of many buckets) and in 21 runs merged from files.
 TEST_F(StoreTest, IndexBuildSortsInMemoryAndInRuns) {
-  for (std::size_t budget : {std::size_t{0}, std::size_t{64 * 1024}}) {
+  for (std::size_t budget : {StoreOptions().sort_budget, std::size_t{64 * 1024}}) {
     SCOPED_TRACE(budget);
     std::filesystem::remove(path_);
     std::vector<SmallRow> rows;
@@ -338,13 +391,18 @@ TEST_F(StoreTest, IndexBuildSortsInMemoryAndInRuns) {
       for (char& c : name) c = static_cast<char>('A' + random() % 26);
       rows.push_back({name, static_cast<int16_t>(random() % 7 - 3), i});
     }
-    TableStore store;
+    StoreOptions options = Options();
+    options.sort_budget = budget;  // 64 KB: about 1400 keys a run
+    TableStore store(options);
     int h = Open(store);
     for (const SmallRow& row : rows) Insert(store, h, row);
-    TableStore::SetIndexBuildBudget(budget);  // 64 KB: about 1400 keys a run
     Status built = store.CreateIndex(h, "ByNameA", false, {"Name", "A"});
-    TableStore::SetIndexBuildBudget(0);
     ASSERT_TRUE(built.ok()) << built.message();
+    if (budget < 1000000) {
+      EXPECT_GE(store.stats().runs_spilled, 20u);
+    } else {
+      EXPECT_EQ(store.stats().runs_spilled, 0u);
+    }
     std::stable_sort(rows.begin(), rows.end(), [](const SmallRow& x, const SmallRow& y) {
       std::string px = x.name + std::string(6 - x.name.size(), ' ');
       std::string py = y.name + std::string(6 - y.name.size(), ' ');
@@ -360,22 +418,23 @@ TEST_F(StoreTest, IndexBuildSortsInMemoryAndInRuns) {
 // Keys that all begin with the same bytes (small positive numbers, as document numbers are) and
 // arrive out of order, with ties broken by insertion order.
 TEST_F(StoreTest, IndexBuildOrdersKeysWithASharedPrefix) {
-  for (std::size_t budget : {std::size_t{0}, std::size_t{64 * 1024}}) {
+  for (std::size_t budget : {StoreOptions().sort_budget, std::size_t{64 * 1024}}) {
     SCOPED_TRACE(budget);
     std::filesystem::remove(path_);
     std::mt19937 random(7);
     std::vector<std::pair<int32_t, int16_t>> keys;  // B, then A as the insertion number's tag
-    TableStore store;
+    StoreOptions options = Options();
+    options.sort_budget = budget;
+    TableStore store(options);
     int h = Open(store);
     for (int i = 0; i < 30000; ++i) {
       int32_t b = static_cast<int32_t>(random() % 70000);
       keys.push_back({b, static_cast<int16_t>(i % 30000)});
       Insert(store, h, {"K", static_cast<int16_t>(i), b});
     }
-    TableStore::SetIndexBuildBudget(budget);
     Status built = store.CreateIndex(h, "ByB", false, {"B"});
-    TableStore::SetIndexBuildBudget(0);
     ASSERT_TRUE(built.ok()) << built.message();
+    EXPECT_EQ(store.stats().runs_spilled > 0, budget < 1000000);
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& x, const auto& y) { return x.first < y.first; });
     ASSERT_TRUE(store.SetIndex(h, "ByB").ok());
@@ -393,16 +452,66 @@ TEST_F(StoreTest, IndexBuildOrdersKeysWithASharedPrefix) {
   }
 }
 
+// Sort runs go to the scratch directory of the options, whatever $TMPDIR says (it names nowhere
+// here); a build that must spill without a usable one fails and names it.
+TEST_F(StoreTest, IndexBuildSpillsIntoTheScratchDirectoryItIsGiven) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string saved = tmpdir != nullptr ? tmpdir : "";
+  setenv("TMPDIR", (dir_ + "/nowhere").c_str(), 1);
+  const std::string scratch = dir_ + "/scratch";
+  std::filesystem::create_directory(scratch);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, scratch.c_str(), IN_CREATE), 0);
+  struct Case {
+    std::string scratch;
+    std::string message;  // empty: the build succeeds
+  };
+  for (const Case& c : {Case{scratch, ""}, Case{dir_ + "/missing", "in \"" + dir_ + "/missing\""},
+                        Case{"", "needs a scratch directory"}}) {
+    SCOPED_TRACE(c.scratch);
+    std::filesystem::remove(path_);
+    StoreOptions options = Options();
+    options.scratch_dir = c.scratch;
+    options.sort_budget = 16 * 1024;
+    TableStore store(options);
+    int h = Open(store);
+    for (int32_t i = 0; i < 3000; ++i) Insert(store, h, {"R", 0, (i * 7919) % 3000});
+    Status built = store.CreateIndex(h, "ByB", false, {"B"});
+    if (c.message.empty()) {
+      ASSERT_TRUE(built.ok()) << built.message();
+      EXPECT_GE(store.stats().runs_spilled, 2u);
+      ASSERT_TRUE(store.SetIndex(h, "ByB").ok());
+      EXPECT_EQ(AllB(store, h).size(), 3000u);
+    } else {
+      EXPECT_NE(built.message().find(c.message), std::string::npos) << built.message();
+      EXPECT_EQ(store.stats().runs_spilled, 0u);
+      // The half-built index is never committed: the file counts as broken.
+      EXPECT_FALSE(store.InsertRow(h, SmallImage({"X", 0, 1}).data()).ok());
+      EXPECT_NE(store.CloseAll().message().find("changes lost"), std::string::npos);
+    }
+  }
+  // The one build that spilled made its files in `scratch`, and they are gone again.
+  char events[4096];
+  EXPECT_GT(read(watch, events, sizeof events), 0);
+  close(watch);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch));
+  if (tmpdir != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
 // With the resident limit at zero the map's pages leave the process at every check and commit,
 // in the middle of scans, seeks and updates that hold pointers into the map.
 TEST_F(StoreTest, ReleasedMapPagesLoseNothing) {
-  DbFile::Limits limits = DbFile::DefaultLimits();
-  limits.resident = 0;
-  limits.scattered_writes = 500;
-  DbFile::SetLimits(limits);
+  StoreOptions options = Options();
+  options.resident_limit = 0;
+  options.commit_scattered_writes = 500;
   constexpr int32_t kRows = 30000;
   {
-    TableStore store;
+    TableStore store(options);
     int h = Open(store);
     for (int32_t i = 0; i < kRows; ++i) Insert(store, h, {"R", 0, (i * 7919) % kRows});
     ASSERT_TRUE(store.CreateIndex(h, "ByB", false, {"B"}).ok());
@@ -422,6 +531,9 @@ TEST_F(StoreTest, ReleasedMapPagesLoseNothing) {
     }
     EXPECT_TRUE(store.AtEnd(h));
     ASSERT_TRUE(store.CloseAll().ok());
+    EXPECT_GE(store.stats().threshold_commits, 10u);
+    // At least one release a commit, besides those of the index build's row pass.
+    EXPECT_GT(store.stats().page_releases, store.stats().threshold_commits);
   }
   TableStore reader;
   int h = Open(reader, "Small", OpenMode::kReadOnly);
@@ -444,10 +556,10 @@ TEST_F(StoreTest, FileOperationsForInstallation) {
     Insert(store, h, {"A", 0, 1});
   }  // the destructor closes
   std::string installed = dir_ + "/T.ISA";
-  ASSERT_TRUE(TableStore::SyncFile(path_).ok());
-  ASSERT_TRUE(TableStore::RenameAtomic(path_, installed).ok());
-  ASSERT_TRUE(TableStore::SyncDirectoryOf(installed).ok());
   TableStore reader;
+  ASSERT_TRUE(reader.SyncFile(path_).ok());
+  ASSERT_TRUE(reader.RenameAtomic(path_, installed).ok());
+  ASSERT_TRUE(reader.SyncDirectoryOf(installed).ok());
   int h = 0;
   ASSERT_TRUE(reader.OpenTable(installed, "Small", SmallLayout(), &h, OpenMode::kReadOnly).ok());
   EXPECT_EQ(AllB(reader, h), (std::vector<int32_t>{1}));

@@ -1,4 +1,5 @@
-// A private drive set, the headless console and a run state over the real table store, set up as
+// A private drive set, the headless console and a run state over the real table store (sorting in
+// the temporary directory and injecting the fixture's faults, as options), set up as
 // the indexer's main flow leaves them before the documents are read: the work FileInfo table with
 // ByName current, the work WordRec table unindexed (new database) or with ByDoc current.
 #pragma once
@@ -15,7 +16,7 @@
 #include "common/fs/dos_names.h"
 #include "common/fs/file_services.h"
 #include "indexdb/schema.h"
-#include "indexdb/store_faults.h"
+#include "indexdb/store_options.h"
 #include "indexdb/table_store.h"
 #include "indexer/document_reader.h"
 #include "indexer/finish.h"
@@ -34,7 +35,6 @@ class CoreFixture : public DriveFixture {
   }
 
   void TearDown() override {
-    StoreFaults::Clear();
     if (state_.trace != nullptr) std::fclose(state_.trace);
     state_.trace = nullptr;
     store_.reset();
@@ -47,7 +47,10 @@ class CoreFixture : public DriveFixture {
   // Starts a run as the main flow does: 'N' builds a new database; 'A' and 'U' copy the
   // installed one (run generation 1 - its first Processed for 'U', 0 otherwise).
   void StartRun(char disposition) {
-    store_ = std::make_unique<TableStore>();
+    StoreOptions options;
+    options.scratch_dir = TempDirectory();
+    options.faults = &faults_;
+    store_ = std::make_unique<TableStore>(options);
     state_ = RunState();
     SetWordRunsEnabled(word_runs_);
     state_.settings = &settings_;
@@ -187,6 +190,7 @@ class CoreFixture : public DriveFixture {
   // New databases gather their word rows in sorted runs (as the program does) only when set;
   // otherwise they go to the work table, which the tests can then read.
   bool word_runs_ = false;
+  StoreFaults faults_;  // reaches the run's stores through their options
   std::unique_ptr<TableStore> store_;
 };
 

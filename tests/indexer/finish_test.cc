@@ -316,9 +316,9 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
       if (!pack && f.n > 1) continue;
       StartRun('A');
       ASSERT_TRUE(Index("B.TXT").ok());
-      StoreFaults::FailAt(f.kind, f.n);
+      faults_.FailAt(f.kind, f.n);
       Status status = Finish();
-      StoreFaults::Clear();
+      faults_.Clear();
       EXPECT_FALSE(status.ok()) << static_cast<int>(f.kind) << " " << f.n << " pack " << pack;
       EXPECT_TRUE(ReadFile(Installed()) == before) << static_cast<int>(f.kind) << " " << f.n;
     }
@@ -328,9 +328,9 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
   settings_.pack = false;
   StartRun('A');
   ASSERT_TRUE(Index("B.TXT").ok());
-  StoreFaults::FailAt(StoreFaults::Kind::kSync, 2);
+  faults_.FailAt(StoreFaults::Kind::kSync, 2);
   Status status = Finish();
-  StoreFaults::Clear();
+  faults_.Clear();
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.message().find("Could not install C:\\WORK\\DOCS.ISA"), std::string::npos)
       << status.message();
