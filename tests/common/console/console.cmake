@@ -17,3 +17,11 @@ lexi_add_test(console_tmux_test
 target_compile_definitions(console_tmux_test PRIVATE
   CONSOLE_DEMO="$<TARGET_FILE:console_demo>")
 add_dependencies(console_tmux_test console_demo)
+
+lexi_add_test(windman_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/windman_test.cc
+  LIBS lexi_console)
+
+lexi_add_test(boxmenu_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/boxmenu_test.cc
+  LIBS lexi_console)
