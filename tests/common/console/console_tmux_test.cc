@@ -224,4 +224,14 @@ TEST(ConsolePlainTest, RedirectedOutputIsPlainUtf8Lines) {
             "answer [caf\xC3\xA9]\n");
 }
 
+// No keyboard at all: a menu backs out at once instead of waiting for ever.
+TEST(ConsolePlainTest, MenuWithoutKeyboardBacksOut) {
+  int status = 0;
+  const std::string out =
+      Shell("timeout 20 " + std::string(CONSOLE_DEMO) + " menu </dev/null 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("\nchoice 0\ndone\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 //   console_demo wait   draws the same screen and waits for one key (for signal tests).
 //   console_demo plain  prints lines and writes cells, waits for a key and reads a line, for a
 //                       run without a terminal.
+//   console_demo menu [n [explode]]
+//                       draws the same screen, then a box menu of n lines (30 unless given) and
+//                       prints the number chosen.
 //   console_demo jobs   runs "console_demo wait" as a job of its own, the way a shell with job
 //                       control does: when the job stops (Ctrl+Z), reports whether the terminal
 //                       was given back in its starting mode, waits for Enter, continues the job.
@@ -13,10 +16,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common/console/boxmenu.h"
 #include "common/console/console.h"
 #include "common/console/console_helpers.h"
 #include "common/fs/process.h"
@@ -76,6 +82,16 @@ void Plain() {
   PrintLine("answer [" + answer + "]");
 }
 
+void Menu(int lines, int explode) {
+  MouseButtonCount() = MouseReset();
+  std::vector<std::string> items{""};
+  for (int i = 1; i <= lines; ++i) items.push_back("Line " + std::to_string(i) + " of the menu");
+  const int choice = BOXMENU(MouseButtonCount(), items, 8, 20, 17, 3, MakeAttr(9, 7),
+                             MakeAttr(7, 1), MakeAttr(15, 4), 1, "Select file or Esc", explode, -3);
+  Locate(20, 1);
+  PrintLine("choice " + std::to_string(choice));
+}
+
 bool SameModes(const termios& a, const termios& b) {
   if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag ||
       a.c_lflag != b.c_lflag) {
@@ -130,7 +146,9 @@ int main(int argc, char** argv) {
     EndProgram(0);
   }
   DrawScreen();
-  if (mode == "wait") {
+  if (mode == "menu") {
+    Menu(argc > 2 ? std::atoi(argv[2]) : 30, argc > 3 ? std::atoi(argv[3]) : 0);
+  } else if (mode == "wait") {
     PrintLine("waiting");
     WaitKeyOrClick(false);
   } else {
