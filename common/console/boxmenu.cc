@@ -9,14 +9,13 @@
 namespace lexi {
 namespace {
 
-// Character codes of the keys the menu knows, and scan codes of the extended ones.
+// Character codes of the control keys the menu knows (Enter and Esc come from the console), and
+// scan codes of the extended ones.
 constexpr int kCtrlC = 3;
 constexpr int kCtrlE = 5;
-constexpr int kEnter = 13;
 constexpr int kCtrlQ = 17;
 constexpr int kCtrlR = 18;
 constexpr int kCtrlX = 24;
-constexpr int kEsc = 27;
 constexpr int kScanHome = 71;
 constexpr int kScanUp = 72;
 constexpr int kScanPgUp = 73;
@@ -148,9 +147,9 @@ class Menu {
   // The key a held button stands for: the right button backs out; the left one on a line
   // chooses it, on a scroll arrow (read back from the screen) moves the list.
   Key FromMouse(const MouseHeld& held, Key key) {
-    if (held.right) return Key{kEsc, 0};
+    if (held.right) return Key{kKeyEsc, 0};
     if (!held.left) return key;
-    if (count_ < 1) return Key{kEsc, 0};
+    if (count_ < 1) return Key{kKeyEsc, 0};
     const CellPos pos = MousePos();
     if (pos.row < top_ || pos.row > bottom_) return Key{};
     if (pos.col == right_ + 1) {
@@ -161,7 +160,7 @@ class Menu {
     }
     if (pos.col >= left_ && pos.col <= right_ && pos.row - top_ + first_ <= count_) {
       sel_ = pos.row - top_ + 1;
-      return Key{kEnter, 0};
+      return Key{kKeyEnter, 0};
     }
     return Key{};
   }
@@ -199,7 +198,7 @@ class Menu {
       } else if (first_ > 1) {
         Move(first_ - 1, sel_);
       }
-    } else if (key.ch == kEnter) {
+    } else if (key.ch == kKeyEnter) {
       if (count_ < 1) return Outcome::kCancelled;
       if (sel_ + first_ - 1 <= count_) return Outcome::kChosen;
     } else if (extended(kScanDown) || key.ch == kCtrlX) {
@@ -214,7 +213,7 @@ class Menu {
       } else if (first_ > 1) {
         Move(1, sel_);
       }
-    } else if (key.ch == kEsc) {
+    } else if (key.ch == kKeyEsc) {
       return Outcome::kCancelled;
     }
     return Outcome::kGoOn;
