@@ -42,9 +42,9 @@ bool TakeOption(std::string& rest, EntryState& entry) {
   if (upper == "/S") {
     entry.subdirs = true;
   } else if (upper == "/FN") {
-    entry.desc_mode = 2;
+    entry.desc_mode = DescMode::kFileName;
   } else if (upper == "/L1") {
-    entry.desc_mode = 3;
+    entry.desc_mode = DescMode::kFirstLine;
   } else if (upper.rfind("/X", 0) == 0) {
     entry.exclusions.push_back(token.substr(2));
   } else if (upper.rfind("/SPLIT=", 0) == 0) {
@@ -117,8 +117,9 @@ bool ParseListLine(const std::string& line, const std::string& skip_chars, ListE
   while (TakeOption(rest, entry->state)) {
   }
   entry->desc = TrimRight(rest);
-  if ((entry->desc.empty() || entry->desc == "*") && entry->state.desc_mode == 1) {
-    entry->state.desc_mode = entry->state.split.empty() ? 2 : 3;
+  if ((entry->desc.empty() || entry->desc == "*") && entry->state.desc_mode == DescMode::kGiven) {
+    entry->state.desc_mode =
+        entry->state.split.empty() ? DescMode::kFileName : DescMode::kFirstLine;
   }
   return true;
 }

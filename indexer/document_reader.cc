@@ -172,7 +172,7 @@ int OpenDocument(const std::optional<std::string>& host, int64_t* size) {
 // Reads the whole document (open as `fd`, -1 when it could not be opened, `remaining` bytes
 // long) in blocks cut after their last line end; closes `fd`.
 Status ReadBlocks(RunState& state, const std::string& path, int fd, int64_t remaining,
-                  int desc_mode) {
+                  DescMode desc_mode) {
   DocumentBlocks blocks(fd, remaining);
   while (blocks.Begin()) {
     if (state.trace != nullptr) {
@@ -183,7 +183,8 @@ Status ReadBlocks(RunState& state, const std::string& path, int fd, int64_t rema
     AdvanceSpinner(state);
     // Not text: nothing of the file counts, and a first-line description stays "*".
     if (!blocks.Read()) break;
-    if (blocks.number() == 1 && desc_mode == 3) state.info_row.FileDesc.Set(*blocks.first_line());
+    if (blocks.number() == 1 && desc_mode == DescMode::kFirstLine)
+      state.info_row.FileDesc.Set(*blocks.first_line());
     Status status = AddBlockWords(state, blocks.data(), blocks.size(), 1);
     if (!status.ok()) {
       if (fd >= 0) close(fd);
@@ -197,9 +198,10 @@ Status ReadBlocks(RunState& state, const std::string& path, int fd, int64_t rema
 }
 
 // Replays what a read-ahead worker found in the document, as ReadBlocks would have done it.
-Status ReplayBlocks(RunState& state, const AheadDocument& ahead, int desc_mode) {
+Status ReplayBlocks(RunState& state, const AheadDocument& ahead, DescMode desc_mode) {
   for (int i = 0; i < ahead.blocks; ++i) AdvanceSpinner(state);
-  if (desc_mode == 3 && ahead.first_line) state.info_row.FileDesc.Set(*ahead.first_line);
+  if (desc_mode == DescMode::kFirstLine && ahead.first_line)
+    state.info_row.FileDesc.Set(*ahead.first_line);
   LEXI_RETURN_IF_ERROR(InsertWordRows(state, ahead.rows));
   state.words_in_item = ahead.words_in_item;
   state.info_row.SplitLine2 = -1;
@@ -209,7 +211,7 @@ Status ReplayBlocks(RunState& state, const AheadDocument& ahead, int desc_mode) 
 
 // Reads the document line by line as a sequence of items that begin at the split string.
 Status ReadLines(RunState& state, const std::string& path, const std::optional<std::string>& host,
-                 int desc_mode) {
+                 DescMode desc_mode) {
   LineReader reader;
   if (host) reader.OpenHost(*host);
   std::string delimiter = state.entry.split;
@@ -243,7 +245,7 @@ Status ReadLines(RunState& state, const std::string& path, const std::optional<s
       }
       state.info_row.SplitLine1 = line_num;
     }
-    if (item_lines == 1 && desc_mode == 3) state.info_row.FileDesc.Set(line);
+    if (item_lines == 1 && desc_mode == DescMode::kFirstLine) state.info_row.FileDesc.Set(line);
     LEXI_RETURN_IF_ERROR(AddBlockWords(state, line.data(), line.size(), 1));
   }
   reader.Close();
@@ -255,7 +257,7 @@ Status ReadLines(RunState& state, const std::string& path, const std::optional<s
 }  // namespace
 
 Status IndexDocument(RunState& state, const std::string& dir, const std::string& name,
-                     int desc_mode, std::string desc, const SearchRecord* found,
+                     DescMode desc_mode, std::string desc, const SearchRecord* found,
                      const std::string& area) {
   const std::string path = (!dir.empty() && dir.back() == '\\') ? dir + name : dir + "\\" + name;
   const FileFacts facts = GetFileFacts(path, found);
@@ -269,8 +271,8 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
 
   state.found_existing = false;
   bool found_elsewhere = false;
-  if (desc_mode == 2) desc = name;
-  if (desc_mode == 3) desc = "*";
+  if (desc_mode == DescMode::kFileName) desc = name;
+  if (desc_mode == DescMode::kFirstLine) desc = "*";
   LEXI_RETURN_IF_ERROR(LookUp(state, name, dir, desc, &found_elsewhere));
 
   FileInfoRow& row = state.info_row;
@@ -333,7 +335,7 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
     state.cur_doc_num = row.DocNum = state.max_doc_num;
   } else {
     state.cur_doc_num = row.DocNum;
-    if (state.disposition == 'N') {
+    if (state.disposition == Disposition::kNew) {
       LEXI_RETURN_IF_ERROR(
           DeleteDocWordsUnindexed(state, *state.store, state.word_rec, state.cur_doc_num));
     } else {
@@ -361,7 +363,7 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
   ShowSpinner(state);
 
   Key key = ReadKeyNow();
-  if (key.ch == 27) {
+  if (key.ch == kKeyEsc) {
     PrintLine("Escape pressed.  Aborting...");
     state.stop = RunStop::kEscape;
     row.FileName.Set("");

@@ -13,14 +13,14 @@
 namespace lexi {
 
 // Indexes the document `name` in directory `dir` (a DOS path ending in "\").
-// desc_mode: 1 the given description `desc`, 2 the file name, 3 the first line of each item.
+// desc_mode: the given description `desc`, the file name or the first line of each item.
 // `found` is the walker's search record of the file's level, or nullptr for a file named
 // directly; `area` is stored in every row written. Preconditions: state.file_info open with
 // ByName current; state.word_rec open with no index (new database) or ByDoc current.
 // Returns a store failure's Status; a document that cannot be opened or is not text is skipped
 // with its message and Ok.
 Status IndexDocument(RunState& state, const std::string& dir, const std::string& name,
-                     int desc_mode, std::string desc, const SearchRecord* found,
+                     DescMode desc_mode, std::string desc, const SearchRecord* found,
                      const std::string& area);
 
 // Ends the current item: flushes its words and writes its FileInfo row from state.info_row.

@@ -257,7 +257,7 @@ Status RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
 Status SettleGenerations(RunState& state, int words) {
   TableStore& store = *state.store;
   const int info = state.file_info;
-  const bool update = state.disposition == 'U';
+  const bool update = state.disposition == Disposition::kUpdate;
   if (update) PrintLine("Removing any files not accounted for this time...");
   LEXI_RETURN_IF_ERROR(store.SetIndex(info, kByName));
   LEXI_RETURN_IF_ERROR(store.MoveFirst(info));
@@ -389,7 +389,7 @@ Status Install(TableStore& store, const RunFiles& files, const std::string& fini
   if (!status.ok()) {
     return Status::Error("Could not install " + files.installed_dos + ": " + status.message());
   }
-  SetFileAttr(files.installed_dos, 1);
+  SetFileAttr(files.installed_dos, kAttrReadOnly);
   return Status::Ok();
 }
 
@@ -416,7 +416,7 @@ Status FinishDatabase(RunState& state) {
   // A new database keeps the rows that stay in a fresh word table in the scratch file: most of
   // its rows are kept and appending them in order costs far less than deleting the others. A
   // copied database has few new rows, so its duplicates are deleted in place.
-  const bool fresh = state.disposition == 'N';
+  const bool fresh = state.disposition == Disposition::kNew;
   // Rows gathered in sorted runs (a new database) are merged; the work table is then empty.
   const bool runs = fresh && state.word_runs != nullptr;
   int words = state.word_rec;

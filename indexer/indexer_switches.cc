@@ -58,7 +58,7 @@ bool MatchWord(const std::string& typed, const std::string& u, IndexerSettings* 
   } else if (StartsWith(u, "/ACCEPT=")) {
     s->word_chars = std::string(kLetters) + TranslateCodes(typed.substr(8));
   } else if (u == "/APPEND") {
-    s->disposition = 'A';
+    s->disposition = Disposition::kAppend;
   } else if (StartsWith(u, "/AREA=")) {
     s->area = u.substr(6);
   } else if (u == "/C=L" || u == "/C=F") {
@@ -76,9 +76,9 @@ bool MatchWord(const std::string& typed, const std::string& u, IndexerSettings* 
   } else if (IsIgnoredSwitch(u)) {
     // the init loader acts on these
   } else if (u == "/-OVERWRITE") {
-    s->disposition = 'N';
+    s->disposition = Disposition::kNew;
   } else if (u == "/OVERWRITE") {
-    s->disposition = 'O';
+    s->disposition = Disposition::kOverwrite;
   } else if (u == "/-O" || (StartsWith(u, "/O") && HasDot(u))) {
     // the searcher's output file
   } else if (u == "/PACK") {
@@ -94,7 +94,7 @@ bool MatchWord(const std::string& typed, const std::string& u, IndexerSettings* 
   } else if (StartsWith(u, "/T") && u.size() >= 4 && u[3] == ':') {
     s->temp_dir = u.substr(2);
   } else if (u == "/UPDATE") {
-    s->disposition = 'U';
+    s->disposition = Disposition::kUpdate;
   } else if (u == "/-VIEW" || StartsWith(u, "/V")) {
     // the searcher's viewer
   } else if (StartsWith(u, "/W")) {

@@ -153,25 +153,25 @@ void SettleDisposition(Run& run) {
   const std::string& core = run.settings.core_name;
   state.disposition = run.settings.disposition;
   if (!FileExists(InstalledName(core))) {
-    state.disposition = 'N';
+    state.disposition = Disposition::kNew;
     PrintLine("Output file disposition: None there");
     return;
   }
   switch (state.disposition) {
-    case 'U':
+    case Disposition::kUpdate:
       CopyInstalled(InstalledName(core), WorkName(core));
       PrintLine("Output file disposition: /UPDATE");
       state.run_generation = UpdateGeneration(run);
       break;
-    case 'A':
+    case Disposition::kAppend:
       CopyInstalled(InstalledName(core), WorkName(core));
       PrintLine("Output file disposition: /APPEND");
       break;
-    case 'O':
+    case Disposition::kOverwrite:
       PrintLine("Output file disposition: /OVERWRITE");
-      state.disposition = 'N';
+      state.disposition = Disposition::kNew;
       break;
-    default:
+    case Disposition::kNew:
       PrintLine("Output ISAM files already exist.  Specify /OVERWRITE, /APPEND, or /UPDATE");
       EndProgram(0);
   }
@@ -221,7 +221,7 @@ void OpenWorkTables(Run& run) {
   RunState& state = run.state;
   Check(store.OpenTable(state.work_path, kFileInfo, FileInfoLayout(), &state.file_info));
   Check(store.OpenTable(state.work_path, kWordRec, WordRecLayout(), &state.word_rec));
-  if (state.disposition == 'N') {
+  if (state.disposition == Disposition::kNew) {
     state.max_doc_num = 0;
     Check(store.CreateIndex(state.file_info, kByDoc, false, FileInfoByDocKey()));
     Check(store.CreateIndex(state.file_info, kByName, false, FileInfoByNameKey()));

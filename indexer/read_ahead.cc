@@ -213,7 +213,8 @@ Ahead& TheAhead() {
 }
 
 bool Applies(const RunState& state) {
-  return state.disposition == 'N' && state.trace == nullptr && state.entry.split.empty();
+  return state.disposition == Disposition::kNew && state.trace == nullptr &&
+         state.entry.split.empty();
 }
 
 Inputs InputsFor(const RunState& state, std::string host, const DosEntry& entry, std::string desc) {
@@ -236,7 +237,7 @@ Inputs InputsFor(const RunState& state, std::string host, const DosEntry& entry,
 }  // namespace
 
 void ReadAheadSchedule(const RunState& state, const std::string& dir, const SearchRecord& record,
-                       int desc_mode, const std::string& desc) {
+                       DescMode desc_mode, const std::string& desc) {
   if (!Applies(state)) return;
   Ahead& ahead = TheAhead();
   const DosEntry* listing = record.matches.empty() ? nullptr : record.matches.data();
@@ -261,7 +262,7 @@ void ReadAheadSchedule(const RunState& state, const std::string& dir, const Sear
   while (ahead.scheduled_to < record.matches.size() && ahead.jobs.size() < kMaxAhead) {
     const DosEntry& entry = record.matches[ahead.scheduled_to];
     // The walker enters a directory before the files after it: stop there for now.
-    if ((entry.attributes & 16) != 0) break;
+    if ((entry.attributes & kAttrDirectory) != 0) break;
     ++ahead.scheduled_to;
     if (!entry.regular || entry.size <= 0) continue;
     bool excluded = false;
@@ -270,7 +271,9 @@ void ReadAheadSchedule(const RunState& state, const std::string& dir, const Sear
     }
     if (excluded) continue;
     const std::string host = *ahead.host_dir + entry.host_name;
-    const std::string& item_desc = desc_mode == 2 ? entry.dos_name : desc_mode == 3 ? "*" : desc;
+    const std::string& item_desc = desc_mode == DescMode::kFileName    ? entry.dos_name
+                                   : desc_mode == DescMode::kFirstLine ? "*"
+                                                                       : desc;
     auto job = std::make_shared<Job>();
     job->inputs = InputsFor(state, host, entry, item_desc);
     ahead.jobs.push_back(job);

@@ -29,10 +29,10 @@ struct AheadDocument {
 
 // Starts workers on the regular files that follow the current match of `record` (up to the next
 // directory), each with the description `desc` that the document reader would use for it
-// (desc_mode 2 gives each file its own name). `dir` is the search's directory, ending in "\".
-// Does nothing when read-ahead does not apply to this run (see the header comment).
+// (DescMode::kFileName gives each file its own name). `dir` is the search's directory, ending in
+// "\". Does nothing when read-ahead does not apply to this run (see the header comment).
 void ReadAheadSchedule(const RunState& state, const std::string& dir, const SearchRecord& record,
-                       int desc_mode, const std::string& desc);
+                       DescMode desc_mode, const std::string& desc);
 
 // Takes the worker's outcome for the current match of `record` (the file the document reader is
 // about to read) read with the description `desc`, waiting for the worker when it is still

@@ -16,11 +16,18 @@
 
 namespace lexi {
 
+// Where the description of a list entry's documents comes from.
+enum class DescMode {
+  kGiven = 1,      // the entry's description text
+  kFileName = 2,   // /FN: each document's file name
+  kFirstLine = 3,  // /L1: the first line of each document or split item
+};
+
 // What the current list-file entry asks for; reset at every entry.
 struct EntryState {
   std::vector<std::string> exclusions;  // /X patterns, as written
   std::string split;                    // /SPLIT= after code translation; empty = whole documents
-  int desc_mode = 1;                    // 1 given, 2 file name (/FN), 3 first line (/L1)
+  DescMode desc_mode = DescMode::kGiven;
   bool subdirs = false;                 // /S
 };
 
@@ -42,7 +49,8 @@ struct RunState {
   std::string temp_dir;       // writable location, ends in "\" ("X:\" or the /T directory)
   std::string start_drive;    // current drive letter at start
   std::string start_dir;      // its current directory at start ("\" + path)
-  char disposition = 'N';
+  // kNew (a new database, also after /OVERWRITE), kAppend or kUpdate, settled by the main flow.
+  Disposition disposition = Disposition::kNew;
   int16_t run_generation = 0;
   int32_t max_doc_num = 0;
   int32_t docs_indexed = 0;

@@ -6,6 +6,14 @@
 
 namespace lexi {
 
+// What becomes of an existing database (core name + ".ISA"); the letters are the switches'.
+enum class Disposition : char {
+  kNew = 'N',        // /-OVERWRITE, the default: a new database; an existing one stops the run
+  kOverwrite = 'O',  // /OVERWRITE: a new database in place of an existing one
+  kAppend = 'A',     // /APPEND: the existing database gains the documents read
+  kUpdate = 'U',     // /UPDATE: as /APPEND, and documents no longer listed are removed
+};
+
 struct IndexerSettings {
   std::string core_name;               // /F: drive, directory and name, upper case, no extension
   std::string control_file;            // /C: complete file spec; core name + ".CTL" by default
@@ -16,7 +24,7 @@ struct IndexerSettings {
   int title_weight = 3;                // /Wn
   std::string skip_chars = ";";        // /SKIP=
   std::string temp_dir;                // /Td: or /Td:\path
-  char disposition = 'N';              // /OVERWRITE O, /-OVERWRITE N, /APPEND A, /UPDATE U
+  Disposition disposition = Disposition::kNew;  // /OVERWRITE, /-OVERWRITE, /APPEND, /UPDATE
   bool pack = false;                   // /PACK
   bool debug = false;                  // /DEBUG: trace file LEXIMILL.DBG
   bool dump = false;                   // /DUMP: empty file LEXIMILL.DMP

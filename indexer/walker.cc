@@ -1,10 +1,10 @@
-// The directory walker. The per-level directories and search records live here, one of each for
-// levels 0 to 10, as the document reader expects a file's facts in the record of its level.
+// The directory walker. Each level's search record lives in that level's call, so a level's
+// search outlives every search below it; the document reader reads a file's facts from the
+// record of the file's own level.
 #include "indexer/walker.h"
 
-#include <array>
-
 #include "common/console/console.h"
+#include "common/fs/dos_names.h"
 #include "common/fs/file_services.h"
 #include "common/text/number_format.h"
 #include "indexer/document_reader.h"
@@ -12,18 +12,8 @@
 namespace lexi {
 namespace {
 
-constexpr int kSearchAttributes = 22;  // directories, hidden and system files
+constexpr int kSearchAttributes = kAttrDirectory | kAttrHidden | kAttrSystem;
 constexpr int kWalkRow = 7;
-
-struct Levels {
-  std::array<std::string, kMaxWalkDepth + 1> dirs;
-  std::array<SearchRecord, kMaxWalkDepth + 1> records;
-};
-
-Levels& WalkLevels() {
-  static Levels levels;
-  return levels;
-}
 
 // Blanks line 7 once a directory is done. A redirected output holds only printed lines, so
 // there the cells are blanked without printing, keeping the file free of runs of blanks.
@@ -40,30 +30,28 @@ void ClearWalkLine() {
 }  // namespace
 
 Status WalkDirectory(RunState& state, const std::string& dir, const std::string& pattern,
-                     int desc_mode, const std::string& desc, int depth, const std::string& area) {
+                     DescMode desc_mode, const std::string& desc, int depth,
+                     const std::string& area) {
   if (depth > kMaxWalkDepth) {
     PrintLine("Whoops.  Can only process directories up to " +
               ConsoleNumber(int64_t{kMaxWalkDepth}) + " deep.");
     state.stop = RunStop::kEnd;
     return Status::Ok();
   }
-  Levels& levels = WalkLevels();
-  levels.dirs[depth] = dir;
-  SearchRecord& record = levels.records[depth];
+  SearchRecord record;
   const std::string spec = dir + "*.*";
   Locate(kWalkRow, 1);
   PrintLine(FormatUsing("\\      \\: Checking...  \\                             \\",
                         {TimeOfDay(), spec}));
   int rc = FindFirst(record, spec, kSearchAttributes);
   while (rc == 0) {
-    if (ReadKeyNow().ch == 27) {
+    if (ReadKeyNow().ch == kKeyEsc) {
       PrintLine("Escape pressed.  Aborting...");
       state.stop = RunStop::kEscape;
       return Status::Ok();
     }
     const std::string name = FoundName(record);
-    const int attributes = FoundAttr(record);
-    if ((attributes & 16) == 0) {
+    if ((FoundAttr(record) & kAttrDirectory) == 0) {
       if (MatchesPattern(pattern, name)) {
         LEXI_RETURN_IF_ERROR(IndexDocument(state, dir, name, desc_mode, desc, &record, area));
         LEXI_RETURN_IF_ERROR(FinishItem(state, true));

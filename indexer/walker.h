@@ -20,6 +20,7 @@ inline constexpr int kMaxWalkDepth = 10;
 // directory entry), kEnd after its "Whoops" message when `depth` is above kMaxWalkDepth; returns
 // a store failure's Status.
 Status WalkDirectory(RunState& state, const std::string& dir, const std::string& pattern,
-                     int desc_mode, const std::string& desc, int depth, const std::string& area);
+                     DescMode desc_mode, const std::string& desc, int depth,
+                     const std::string& area);
 
 }  // namespace lexi

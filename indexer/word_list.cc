@@ -107,7 +107,7 @@ Status InsertWordRow(RunState& state, const DocWord& entry) {
   state.word_row.WordCt = entry.count;
   state.word_row.DocNum = state.cur_doc_num;
   state.word_row.SplitItem = state.split_counter;
-  if (state.word_runs == nullptr && state.disposition == 'N' && WordRunsEnabled()) {
+  if (state.word_runs == nullptr && state.disposition == Disposition::kNew && WordRunsEnabled()) {
     LEXI_RETURN_IF_ERROR(StartWordRuns(state));
   }
   if (state.word_runs != nullptr) return state.word_runs->Add(state.word_row);

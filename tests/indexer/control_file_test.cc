@@ -28,7 +28,7 @@ TEST(ListLine, OptionsAndDescription) {
   EXPECT_EQ(entry.filespec, "C:\\DOCS\\*.TXT");
   EXPECT_TRUE(entry.state.subdirs);
   EXPECT_EQ(entry.state.exclusions, (std::vector<std::string>{"README.TXT", "old.txt"}));
-  EXPECT_EQ(entry.state.desc_mode, 1);
+  EXPECT_EQ(entry.state.desc_mode, DescMode::kGiven);
   EXPECT_EQ(entry.desc, "Project notes");
 }
 
@@ -42,18 +42,18 @@ TEST(ListLine, OptionsAfterTheDescriptionAreText) {
 TEST(ListLine, DescriptionModes) {
   struct Case {
     const char* line;
-    int mode;
+    DescMode mode;
     const char* split;
   };
   const Case cases[] = {
-      {"C:\\A.TXT", 2, ""},
-      {"C:\\A.TXT *", 2, ""},
-      {"C:\\A.TXT /split=&H0C", 3, "\x0C"},
-      {"C:\\A.TXT /SPLIT=== *", 3, "=="},
-      {"C:\\A.TXT /fn Desc", 2, ""},
-      {"C:\\A.TXT /l1", 3, ""},
-      {"C:\\A.TXT /FN /L1", 3, ""},
-      {"C:\\A.TXT /SPLIT=X Given", 1, "X"},
+      {"C:\\A.TXT", DescMode::kFileName, ""},
+      {"C:\\A.TXT *", DescMode::kFileName, ""},
+      {"C:\\A.TXT /split=&H0C", DescMode::kFirstLine, "\x0C"},
+      {"C:\\A.TXT /SPLIT=== *", DescMode::kFirstLine, "=="},
+      {"C:\\A.TXT /fn Desc", DescMode::kFileName, ""},
+      {"C:\\A.TXT /l1", DescMode::kFirstLine, ""},
+      {"C:\\A.TXT /FN /L1", DescMode::kFirstLine, ""},
+      {"C:\\A.TXT /SPLIT=X Given", DescMode::kGiven, "X"},
   };
   for (const Case& c : cases) {
     ListEntry entry;
@@ -87,7 +87,7 @@ TEST_F(ControlFileStops, BadEntriesStopTheRunAfterTheirMessage) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
   WriteFile("c/work/docs/b.txt", "beta\r\n");
   WriteFile("c/work/docs.lst", "C:\\WORK\\DOCS\\A.TXT one\r\n desc\r\nC:\\WORK\\DOCS\\B.TXT\r\n");
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(ReadListFile(state_, "C:\\WORK\\DOCS.LST", "").ok());
   EXPECT_EQ(state_.stop, RunStop::kEnd);
   EXPECT_TRUE(Printed("Invalid input format for list file:\n   desc\n"));
@@ -95,7 +95,7 @@ TEST_F(ControlFileStops, BadEntriesStopTheRunAfterTheirMessage) {
   EXPECT_EQ(WorkInfoRows()[0].FileName.Get(), "A.TXT");
   (void)store_->CloseAll();
 
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(ReadListFile(state_, "C:\\WORK\\NONE.LST", "").ok());
   EXPECT_EQ(state_.stop, RunStop::kEnd);
   EXPECT_TRUE(Printed("Could not find C:\\WORK\\NONE.LST\n"));
@@ -103,7 +103,7 @@ TEST_F(ControlFileStops, BadEntriesStopTheRunAfterTheirMessage) {
 
   WriteFile("c/work/dirs.lst", "C:\\WORK\\DOCS.LST\r\nQ:\\X.LST\r\n");
   WriteFile("c/work/docs.lst", "C:\\WORK\\DOCS\\B.TXT\r\n");
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(ReadDirectoryList(state_, "C:\\WORK\\DIRS.LST").ok());
   EXPECT_EQ(state_.stop, RunStop::kEnd);
   EXPECT_TRUE(Printed("Invalid entry in directory of directories: \n  Q:\\X.LST\n"));
@@ -112,9 +112,9 @@ TEST_F(ControlFileStops, BadEntriesStopTheRunAfterTheirMessage) {
 }
 
 TEST_F(ControlFileStops, TooDeepATreeStopsTheRun) {
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(
-      WalkDirectory(state_, "C:\\WORK\\DOCS\\", "*.*", 1, "", kMaxWalkDepth + 1, "").ok());
+      WalkDirectory(state_, "C:\\WORK\\DOCS\\", "*.*", kGiven, "", kMaxWalkDepth + 1, "").ok());
   EXPECT_EQ(state_.stop, RunStop::kEnd);
   EXPECT_TRUE(Printed("Whoops.  Can only process directories up to  10  deep.\n"));
 }

@@ -28,6 +28,9 @@ namespace lexi {
 
 class CoreFixture : public DriveFixture {
  protected:
+  using enum Disposition;
+  using enum DescMode;
+
   void SetUp() override {
     DriveFixture::SetUp();
     UseHeadlessConsole(true);
@@ -44,9 +47,9 @@ class CoreFixture : public DriveFixture {
   std::string HostOf(const std::string& dos) { return HostPath(dos).value_or(""); }
   std::string Installed() { return HostOf(InstalledName(settings_.core_name)); }
 
-  // Starts a run as the main flow does: 'N' builds a new database; 'A' and 'U' copy the
-  // installed one (run generation 1 - its first Processed for 'U', 0 otherwise).
-  void StartRun(char disposition) {
+  // Starts a run as the main flow does: kNew builds a new database; kAppend and kUpdate copy the
+  // installed one (run generation 1 - its first Processed for kUpdate, 0 otherwise).
+  void StartRun(Disposition disposition) {
     StoreOptions options;
     options.scratch_dir = TempDirectory();
     options.faults = &faults_;
@@ -59,7 +62,7 @@ class CoreFixture : public DriveFixture {
     state_.work_path = HostOf(WorkName(settings_.core_name));
     std::filesystem::remove(state_.work_path);
     std::filesystem::remove(HostOf(ScratchName(settings_.core_name)));
-    if (disposition != 'N') {
+    if (disposition != kNew) {
       std::filesystem::copy_file(Installed(), state_.work_path);
       std::filesystem::permissions(state_.work_path, std::filesystem::perms::owner_write,
                                    std::filesystem::perm_options::add);
@@ -68,11 +71,11 @@ class CoreFixture : public DriveFixture {
         store_->OpenTable(state_.work_path, kFileInfo, FileInfoLayout(), &state_.file_info).ok());
     ASSERT_TRUE(
         store_->OpenTable(state_.work_path, kWordRec, WordRecLayout(), &state_.word_rec).ok());
-    if (disposition == 'N') {
+    if (disposition == kNew) {
       ASSERT_TRUE(store_->CreateIndex(state_.file_info, kByDoc, false, FileInfoByDocKey()).ok());
       ASSERT_TRUE(store_->CreateIndex(state_.file_info, kByName, false, FileInfoByNameKey()).ok());
     } else {
-      if (disposition == 'U') {
+      if (disposition == kUpdate) {
         ASSERT_TRUE(store_->MoveFirst(state_.file_info).ok());
         FileInfoRow first;
         ASSERT_TRUE(ReadRow(*store_, state_.file_info, &first).ok());
@@ -89,7 +92,7 @@ class CoreFixture : public DriveFixture {
   }
 
   // Indexes C:\WORK\DOCS\<name> as a directly named file, then writes it back as the callers do.
-  Status Index(const std::string& name, const std::string& desc = "", int desc_mode = 1,
+  Status Index(const std::string& name, const std::string& desc = "", DescMode desc_mode = kGiven,
                const std::string& dir = "C:\\WORK\\DOCS\\") {
     Status status = IndexDocument(state_, dir, name, desc_mode, desc, nullptr, settings_.area);
     if (!status.ok()) return status;
@@ -103,7 +106,7 @@ class CoreFixture : public DriveFixture {
   }
 
   // A whole run over the named documents.
-  void Run(char disposition, const std::vector<std::string>& names) {
+  void Run(Disposition disposition, const std::vector<std::string>& names) {
     StartRun(disposition);
     for (const std::string& name : names) ASSERT_TRUE(Index(name).ok());
     ASSERT_TRUE(Finish().ok());

@@ -48,7 +48,7 @@ TEST_F(DocumentReaderTest, TitleWeightCountsDescriptionWordsApart) {
   };
   for (const Case& c : {Case{3, 5, 3}, Case{0, 2, -1}}) {
     settings_.title_weight = c.weight;
-    StartRun('N');
+    StartRun(kNew);
     ASSERT_TRUE(Index("A.TXT", "Alpha beta").ok());
     std::vector<WordRecRow> words = WorkWordRows();
     EXPECT_EQ(CountOf(words, "ALPHA"), c.alpha) << c.weight;
@@ -70,8 +70,8 @@ TEST_F(DocumentReaderTest, RowHoldsFileFacts) {
   WriteFile("c/work/docs/a.txt", "one two three\n");
   SetMtime("c/work/docs/a.txt", 2003, 4, 5, 14, 7, 9);
   settings_.area = "AREA";
-  StartRun('N');
-  ASSERT_TRUE(Index("A.TXT", "", 2).ok());
+  StartRun(kNew);
+  ASSERT_TRUE(Index("A.TXT", "", kFileName).ok());
   std::vector<FileInfoRow> rows = WorkInfoRows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Date.Get(), "03-04-05");
@@ -95,7 +95,7 @@ TEST_F(DocumentReaderTest, SplitItemsCoverTheirLines) {
   };
   for (const Case& c : cases) {
     WriteFile("c/work/docs/s.txt", SplitFile(120, c.splits));
-    StartRun('N');
+    StartRun(kNew);
     state_.entry.split = "#SPLIT";
     ASSERT_TRUE(Index("S.TXT", "Desc").ok());
     EXPECT_EQ(Ranges(), c.ranges);
@@ -119,9 +119,9 @@ TEST_F(DocumentReaderTest, SplitItemsCoverTheirLines) {
 TEST_F(DocumentReaderTest, FirstLineDescriptionsOfSplitItems) {
   WriteFile("c/work/docs/s.txt",
             "\r\nIntro line\r\nmore\r\n#CH One\r\ntext\r\n#CH\r\n\r\nSecond title\r\n");
-  StartRun('N');
+  StartRun(kNew);
   state_.entry.split = "#CH";
-  ASSERT_TRUE(Index("S.TXT", "ignored", 3).ok());
+  ASSERT_TRUE(Index("S.TXT", "ignored", kFirstLine).ok());
   std::vector<FileInfoRow> rows = WorkInfoRows();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].FileDesc.Get(), "Intro line");
@@ -132,8 +132,8 @@ TEST_F(DocumentReaderTest, FirstLineDescriptionsOfSplitItems) {
 
 TEST_F(DocumentReaderTest, BlockReadingDescriptionFromFirstLine) {
   WriteFile("c/work/docs/a.txt", "First line here\nsecond\n");
-  StartRun('N');
-  ASSERT_TRUE(Index("A.TXT", "", 3).ok());
+  StartRun(kNew);
+  ASSERT_TRUE(Index("A.TXT", "", kFirstLine).ok());
   EXPECT_EQ(WorkInfoRows().at(0).FileDesc.Get(), "First line here");
 }
 
@@ -144,8 +144,8 @@ TEST_F(DocumentReaderTest, NotTextCountsOnlyTheDescription) {
   };
   for (const std::string& content : contents) {
     WriteFile("c/work/docs/b.bin", content);
-    StartRun('N');
-    ASSERT_TRUE(Index("B.BIN", "", 3).ok());
+    StartRun(kNew);
+    ASSERT_TRUE(Index("B.BIN", "", kFirstLine).ok());
     std::vector<FileInfoRow> rows = WorkInfoRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].FileDesc.Get(), "*");
@@ -154,8 +154,8 @@ TEST_F(DocumentReaderTest, NotTextCountsOnlyTheDescription) {
     (void)store_->CloseAll();
   }
   WriteFile("c/work/docs/b.bin", "one line without any end");
-  StartRun('N');
-  ASSERT_TRUE(Index("B.BIN", "Binary thing", 1).ok());
+  StartRun(kNew);
+  ASSERT_TRUE(Index("B.BIN", "Binary thing", kGiven).ok());
   std::vector<WordRecRow> words = WorkWordRows();
   EXPECT_EQ(words.size(), 2u);
   EXPECT_EQ(CountOf(words, "BINARY"), 3);
@@ -168,7 +168,7 @@ TEST_F(DocumentReaderTest, BlocksAreCutAfterALineEnd) {
     std::string text;
     for (int i = 0; i < 4000; ++i) text += "ABCDEFG HI" + end;
     WriteFile("c/work/docs/big.txt", text);
-    StartRun('N');
+    StartRun(kNew);
     ASSERT_TRUE(Index("BIG.TXT").ok());
     std::vector<WordRecRow> words = WorkWordRows();
     ASSERT_EQ(words.size(), 1u) << end.size();
@@ -182,7 +182,7 @@ TEST_F(DocumentReaderTest, BlocksAreCutAfterALineEnd) {
 TEST_F(DocumentReaderTest, EmptyAndExcludedFilesGetNoRow) {
   WriteFile("c/work/docs/empty.txt", "");
   WriteFile("c/work/docs/skip.bak", "some words\r\n");
-  StartRun('N');
+  StartRun(kNew);
   state_.entry.exclusions = {"*.BAK"};
   ASSERT_TRUE(Index("EMPTY.TXT").ok());
   ASSERT_TRUE(Index("SKIP.BAK").ok());
@@ -195,7 +195,7 @@ TEST_F(DocumentReaderTest, EmptyAndExcludedFilesGetNoRow) {
 
 TEST_F(DocumentReaderTest, ScreenLinesAndSpinner) {
   WriteFile("c/work/docs/a.txt", "alpha beta gamma\r\n");
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(Index("A.TXT").ok());
   EXPECT_EQ(ScreenText(9).substr(0, 13), "Parsing    1 ");
   EXPECT_EQ(ScreenText(9).substr(15), "C:\\WORK\\DOCS\\A.TXT");
@@ -208,8 +208,8 @@ TEST_F(DocumentReaderTest, ScreenLinesAndSpinner) {
 
 TEST_F(DocumentReaderTest, EscBeforeReadingAborts) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
-  StartRun('N');
-  FeedKey(27);
+  StartRun(kNew);
+  FeedKey(kKeyEsc);
   ASSERT_TRUE(Index("A.TXT").ok());
   EXPECT_EQ(state_.stop, RunStop::kEscape);
   EXPECT_TRUE(WorkInfoRows().empty());
@@ -218,7 +218,7 @@ TEST_F(DocumentReaderTest, EscBeforeReadingAborts) {
 TEST_F(DocumentReaderTest, DebugTraceOfEachItem) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
   const std::string trace_path = Host("c/work/trace.dbg");
-  StartRun('N');
+  StartRun(kNew);
   state_.trace = std::fopen(trace_path.c_str(), "wb");
   ASSERT_TRUE(Index("A.TXT", "Desc").ok());
   std::fclose(state_.trace);
@@ -239,9 +239,9 @@ TEST_F(DocumentReaderTest, DebugTraceOfEachItem) {
 TEST_F(DocumentReaderTest, UnchangedDocumentIsNotReadAndIsWrittenBack) {
   WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
   SetMtime("c/work/docs/a.txt", 1999, 6, 1, 10, 0, 0);
-  Run('N', {"A.TXT"});
+  Run(kNew, {"A.TXT"});
 
-  StartRun('U');
+  StartRun(kUpdate);
   ASSERT_EQ(state_.run_generation, 1);
   ASSERT_TRUE(Index("A.TXT", "New desc").ok());
   EXPECT_EQ(state_.docs_indexed, 0);
@@ -254,7 +254,7 @@ TEST_F(DocumentReaderTest, UnchangedDocumentIsNotReadAndIsWrittenBack) {
   // An older date (the file was replaced by an older copy) is a change as well.
   WriteFile("c/work/docs/a.txt", "gamma delta\r\n");
   SetMtime("c/work/docs/a.txt", 1998, 6, 1, 10, 0, 0);
-  StartRun('A');
+  StartRun(kAppend);
   ASSERT_TRUE(Index("A.TXT").ok());
   EXPECT_EQ(state_.docs_indexed, 1);
   EXPECT_EQ(state_.words_deleted, 2);  // ALPHA and BETA; the sentinel (DocNum 1) stays
@@ -266,13 +266,13 @@ TEST_F(DocumentReaderTest, UnchangedDocumentIsNotReadAndIsWrittenBack) {
 
 TEST_F(DocumentReaderTest, SplitDocumentReadAgainEndsWithExactlyItsNewItems) {
   WriteFile("c/work/docs/s.txt", SplitFile(30, {1, 10, 20}));
-  StartRun('N');
+  StartRun(kNew);
   state_.entry.split = "#SPLIT";
   ASSERT_TRUE(Index("S.TXT").ok());
   ASSERT_TRUE(Finish().ok());
 
   WriteFile("c/work/docs/s.txt", SplitFile(31, {1, 10}));
-  StartRun('U');
+  StartRun(kUpdate);
   state_.entry.split = "#SPLIT";
   ASSERT_TRUE(Index("S.TXT").ok());
   std::vector<FileInfoRow> rows = WorkInfoRows();
@@ -294,13 +294,13 @@ TEST_F(DocumentReaderTest, SplitDocumentReadAgainEndsWithExactlyItsNewItems) {
 
 TEST_F(DocumentReaderTest, UnchangedSplitDocumentHasAllItemsWrittenBack) {
   WriteFile("c/work/docs/s.txt", SplitFile(30, {1, 10, 20}));
-  StartRun('N');
+  StartRun(kNew);
   state_.entry.split = "#SPLIT";
   ASSERT_TRUE(Index("S.TXT").ok());
   ASSERT_TRUE(Finish().ok());
 
   settings_.area = "";
-  StartRun('U');
+  StartRun(kUpdate);
   state_.entry.split = "#SPLIT";
   ASSERT_TRUE(Index("S.TXT").ok());
   EXPECT_EQ(state_.docs_indexed, 0);
@@ -312,7 +312,7 @@ TEST_F(DocumentReaderTest, UnchangedSplitDocumentHasAllItemsWrittenBack) {
 
 TEST_F(DocumentReaderTest, ChangedDocumentMetTwiceInNewDatabaseLosesItsEarlierWords) {
   WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(Index("A.TXT").ok());
   WriteFile("c/work/docs/a.txt", "gamma delta epsilon\r\n");
   SetMtime("c/work/docs/a.txt", 2001, 1, 1, 1, 1, 0);
@@ -341,9 +341,9 @@ TEST_F(DocumentReaderTest, LongDirectoryIsStoredCutAndFoundAgain) {
   }
   ASSERT_EQ(dos.size(), 71u);
   WriteFile(host + "/a.txt", "alpha\r\n");
-  StartRun('N');
-  ASSERT_TRUE(Index("A.TXT", "", 1, dos).ok());
-  ASSERT_TRUE(Index("A.TXT", "", 1, dos).ok());
+  StartRun(kNew);
+  ASSERT_TRUE(Index("A.TXT", "", kGiven, dos).ok());
+  ASSERT_TRUE(Index("A.TXT", "", kGiven, dos).ok());
   std::vector<FileInfoRow> rows = WorkInfoRows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].DirName.Get(), dos.substr(0, 67));
@@ -356,8 +356,8 @@ TEST_F(DocumentReaderTest, FileFactsFromTheWalkersSearchRecord) {
   SearchRecord record;
   ASSERT_EQ(FindFirst(record, "C:\\WORK\\DOCS\\*.TXT", 0), 0);
   ASSERT_EQ(FoundName(record), "W.TXT");
-  StartRun('N');
-  ASSERT_TRUE(IndexDocument(state_, "C:\\WORK\\DOCS\\", "W.TXT", 1, "", &record, "").ok());
+  StartRun(kNew);
+  ASSERT_TRUE(IndexDocument(state_, "C:\\WORK\\DOCS\\", "W.TXT", kGiven, "", &record, "").ok());
   ASSERT_TRUE(FinishItem(state_, true).ok());
   std::vector<FileInfoRow> rows = WorkInfoRows();
   ASSERT_EQ(rows.size(), 1u);
@@ -392,8 +392,8 @@ TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
     std::vector<FileInfoRow> infos;
     std::vector<std::string> lines;
   };
-  auto run = [&](int desc_mode, bool on_the_spot) {
-    StartRun('N');
+  auto run = [&](DescMode desc_mode, bool on_the_spot) {
+    StartRun(kNew);
     if (on_the_spot) state_.trace = std::tmpfile();
     const std::size_t first_line = PrintedLines().size();
     SearchRecord record;
@@ -416,23 +416,23 @@ TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
     state_.trace = nullptr;
     return out;
   };
-  for (int desc_mode : {1, 2, 3}) {
+  for (DescMode desc_mode : {kGiven, kFileName, kFirstLine}) {
     const Outcome ahead = run(desc_mode, false);
     const Outcome spot = run(desc_mode, true);
-    EXPECT_GT(ahead.words.size(), 700u) << desc_mode;
-    EXPECT_EQ(ahead.words, spot.words) << desc_mode;
-    EXPECT_EQ(ahead.infos, spot.infos) << desc_mode;
-    EXPECT_EQ(ahead.lines, spot.lines) << desc_mode;
-    EXPECT_EQ(ahead.infos.size(), 6u) << desc_mode;  // the empty file gets no row
+    EXPECT_GT(ahead.words.size(), 700u) << static_cast<int>(desc_mode);
+    EXPECT_EQ(ahead.words, spot.words) << static_cast<int>(desc_mode);
+    EXPECT_EQ(ahead.infos, spot.infos) << static_cast<int>(desc_mode);
+    EXPECT_EQ(ahead.lines, spot.lines) << static_cast<int>(desc_mode);
+    EXPECT_EQ(ahead.infos.size(), 6u) << static_cast<int>(desc_mode);  // the empty file gets no row
   }
 }
 
 TEST_F(DocumentReaderTest, UnchangedDocumentFoundUnderAnotherAreaTakesTheNewArea) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
   settings_.area = "ONE";
-  Run('N', {"A.TXT"});
+  Run(kNew, {"A.TXT"});
   settings_.area = "TWO";
-  StartRun('A');
+  StartRun(kAppend);
   ASSERT_TRUE(Index("A.TXT").ok());
   EXPECT_EQ(state_.docs_indexed, 0);
   std::vector<FileInfoRow> rows = WorkInfoRows();
@@ -443,7 +443,7 @@ TEST_F(DocumentReaderTest, UnchangedDocumentFoundUnderAnotherAreaTakesTheNewArea
 
 TEST_F(DocumentReaderTest, LineReadingTraceLine) {
   WriteFile("c/work/docs/s.txt", "#S one\r\ntwo\r\n");
-  StartRun('N');
+  StartRun(kNew);
   const std::string trace_path = Host("c/work/trace.dbg");
   state_.trace = std::fopen(trace_path.c_str(), "wb");
   state_.entry.split = "#S";

@@ -50,7 +50,7 @@ class FinishTest : public CoreFixture {
 };
 
 TEST_F(FinishTest, DuplicateRemovalKeepsTheFirstRowOfEachKey) {
-  StartRun('N');
+  StartRun(kNew);
   AddInfo(1, "A.TXT");
   AddInfo(2, "B.TXT");
   AddWord("ALPHA", 5, 1);
@@ -91,7 +91,7 @@ TEST_F(FinishTest, WordFlushedPartwayKeepsTheCountOfItsFirstPortion) {
   }
   text += "AAAA AAAA AAAA\r\n";
   WriteFile("c/work/docs/a.txt", text);
-  Run('N', {"A.TXT"});
+  Run(kNew, {"A.TXT"});
   std::vector<WordRecRow> rows = WordRows(Installed());
   EXPECT_EQ(CountOf(rows, "AAAA"), 2);
   int n = 0;
@@ -102,7 +102,7 @@ TEST_F(FinishTest, WordFlushedPartwayKeepsTheCountOfItsFirstPortion) {
 }
 
 TEST_F(FinishTest, ProgressFiguresEvery250RowsAndAtTheEnd) {
-  StartRun('N');
+  StartRun(kNew);
   AddInfo(1, "A.TXT");
   for (int i = 0; i < 1000; ++i) AddWord("W" + std::to_string(10000 + i), 1, 1, 1);
   ASSERT_TRUE(Finish().ok());
@@ -124,10 +124,10 @@ TEST_F(FinishTest, ProgressFiguresEvery250RowsAndAtTheEnd) {
 TEST_F(FinishTest, UpdateRemovesDocumentsNotSeen) {
   WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
   WriteFile("c/work/docs/b.txt", "gamma delta epsilon\r\n");
-  Run('N', {"A.TXT", "B.TXT"});
+  Run(kNew, {"A.TXT", "B.TXT"});
 
   const std::string trace_path = Host("c/work/trace.dbg");
-  StartRun('U');
+  StartRun(kUpdate);
   state_.trace = std::fopen(trace_path.c_str(), "wb");
   ASSERT_TRUE(Index("A.TXT").ok());
   ASSERT_TRUE(Finish().ok());
@@ -153,7 +153,7 @@ TEST_F(FinishTest, UpdateRemovesDocumentsNotSeen) {
 
   // The next new document gets 3; an /APPEND run stamps every row with generation 0.
   WriteFile("c/work/docs/c.txt", "zeta\r\n");
-  StartRun('A');
+  StartRun(kAppend);
   ASSERT_TRUE(Index("C.TXT").ok());
   ASSERT_TRUE(Finish().ok());
   info = InfoRows(Installed());
@@ -164,7 +164,7 @@ TEST_F(FinishTest, UpdateRemovesDocumentsNotSeen) {
 
 TEST_F(FinishTest, DuplicatesOfAnUpdatedDatabaseAreRemovedInPlace) {
   WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
-  Run('N', {"A.TXT"});
+  Run(kNew, {"A.TXT"});
   // A document whose list is flushed partway: AAAA is written twice, first with count 2.
   std::string text = "AAAA AAAA\r\n";
   for (int i = 0; i < 450; ++i) {
@@ -173,7 +173,7 @@ TEST_F(FinishTest, DuplicatesOfAnUpdatedDatabaseAreRemovedInPlace) {
   }
   text += "AAAA AAAA AAAA\r\n";
   WriteFile("c/work/docs/b.txt", text);
-  StartRun('U');
+  StartRun(kUpdate);
   ASSERT_TRUE(Index("A.TXT").ok());
   ASSERT_TRUE(Index("B.TXT").ok());
   ASSERT_TRUE(Finish().ok());
@@ -198,9 +198,9 @@ TEST_F(FinishTest, DuplicatesOfAnUpdatedDatabaseAreRemovedInPlace) {
 
 TEST_F(FinishTest, SentinelStaysSingleOverAppends) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
-  Run('N', {"A.TXT"});
-  Run('A', {"A.TXT"});
-  Run('A', {"A.TXT"});
+  Run(kNew, {"A.TXT"});
+  Run(kAppend, {"A.TXT"});
+  Run(kAppend, {"A.TXT"});
   std::vector<WordRecRow> words = WordRows(Installed());
   int32_t doc = 0;
   EXPECT_EQ(Sentinels(words, &doc), 1);
@@ -211,9 +211,9 @@ TEST_F(FinishTest, SentinelStaysSingleOverAppends) {
 TEST_F(FinishTest, WordBeginningWithCode255IsNotTheSentinel) {
   settings_.word_chars += "\xFF";
   WriteFile("c/work/docs/a.txt", "\xFFZZZ alpha\r\n");
-  Run('N', {"A.TXT"});
+  Run(kNew, {"A.TXT"});
   WriteFile("c/work/docs/b.txt", "beta\r\n");
-  StartRun('A');
+  StartRun(kAppend);
   state_.max_doc_num = 1;  // the main flow finds it by the sentinel's exact key as well
   ASSERT_TRUE(Index("B.TXT").ok());
   ASSERT_TRUE(Finish().ok());
@@ -230,9 +230,9 @@ TEST_F(FinishTest, ListingFileAndSummary) {
   SetMtime("c/work/docs/a.txt", 1995, 9, 8, 7, 6, 0);
   SetMtime("c/work/docs/b.txt", 2004, 1, 2, 23, 59, 58);
   settings_.area = "MEMOS";
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(Index("B.TXT", "Say \"hi\"").ok());
-  ASSERT_TRUE(Index("A.TXT", "", 2).ok());
+  ASSERT_TRUE(Index("A.TXT", "", kFileName).ok());
   ASSERT_TRUE(Finish().ok());
   EXPECT_EQ(ReadFile(HostOf(ListingName(settings_.core_name))),
             "2,\"C:\\WORK\\DOCS\\A.TXT\",\"95-09-08\",\"07:06\",7,1,\"MEMOS\",1,0,-1,\"A.TXT\"\r\n"
@@ -244,7 +244,7 @@ TEST_F(FinishTest, ListingFileAndSummary) {
 }
 
 TEST_F(FinishTest, SummaryPrintsALargeByteTotalWhole) {
-  StartRun('N');
+  StartRun(kNew);
   AddInfo(1, "A.TXT");
   AddWord("ALPHA", 1, 1);
   state_.docs_indexed = 1;
@@ -256,7 +256,7 @@ TEST_F(FinishTest, SummaryPrintsALargeByteTotalWhole) {
 TEST_F(FinishTest, PackedDatabaseHoldsTheSameRows) {
   WriteFile("c/work/docs/a.txt", "alpha beta gamma alpha\r\n");
   WriteFile("c/work/docs/b.txt", "delta alpha\r\n");
-  Run('N', {"A.TXT", "B.TXT"});
+  Run(kNew, {"A.TXT", "B.TXT"});
   const std::vector<FileInfoRow> info = InfoRows(Installed());
   const std::vector<WordRecRow> words = WordRows(Installed());
   const std::vector<WordRecRow> by_doc = WordRows(Installed(), kByDoc);
@@ -264,7 +264,7 @@ TEST_F(FinishTest, PackedDatabaseHoldsTheSameRows) {
 
   settings_.core_name = "C:\\WORK\\PACKED";
   settings_.pack = true;
-  Run('N', {"A.TXT", "B.TXT"});
+  Run(kNew, {"A.TXT", "B.TXT"});
   EXPECT_TRUE(Lists(": Packing ISAM file\n"));
   EXPECT_EQ(InfoRows(Installed()), info);
   EXPECT_EQ(WordRows(Installed()), words);
@@ -275,7 +275,7 @@ TEST_F(FinishTest, PackedDatabaseHoldsTheSameRows) {
 }
 
 TEST_F(FinishTest, NoRecordsStopsTheRun) {
-  StartRun('N');
+  StartRun(kNew);
   ASSERT_TRUE(Finish().ok());
   EXPECT_EQ(state_.stop, RunStop::kEnd);
   EXPECT_TRUE(Lists(": Indexing 0 word/document records...\nNo records.\n"));
@@ -283,10 +283,10 @@ TEST_F(FinishTest, NoRecordsStopsTheRun) {
 }
 
 TEST_F(FinishTest, EscDuringDuplicateRemovalInstallsNothing) {
-  StartRun('N');
+  StartRun(kNew);
   AddInfo(1, "A.TXT");
   AddWord("ALPHA", 1, 1);
-  FeedKey(27);
+  FeedKey(kKeyEsc);
   ASSERT_TRUE(Finish().ok());
   EXPECT_EQ(state_.stop, RunStop::kEscape);
   EXPECT_TRUE(Lists("Escape pressed.  Aborting...\n"));
@@ -296,7 +296,7 @@ TEST_F(FinishTest, EscDuringDuplicateRemovalInstallsNothing) {
 TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
   WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
   WriteFile("c/work/docs/b.txt", "gamma\r\n");
-  Run('N', {"A.TXT"});
+  Run(kNew, {"A.TXT"});
   const std::string before = ReadFile(Installed());
   ASSERT_FALSE(before.empty());
 
@@ -314,7 +314,7 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
     settings_.pack = pack;
     for (const Fault& f : faults) {
       if (!pack && f.n > 1) continue;
-      StartRun('A');
+      StartRun(kAppend);
       ASSERT_TRUE(Index("B.TXT").ok());
       faults_.FailAt(f.kind, f.n);
       Status status = Finish();
@@ -326,7 +326,7 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
   // The directory sync after the rename fails: the new database is in place, whole, and the
   // failure is still reported.
   settings_.pack = false;
-  StartRun('A');
+  StartRun(kAppend);
   ASSERT_TRUE(Index("B.TXT").ok());
   faults_.FailAt(StoreFaults::Kind::kSync, 2);
   Status status = Finish();
@@ -337,7 +337,7 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
   EXPECT_EQ(InfoRows(Installed()).size(), 2u);
 
   // A run without a fault installs.
-  StartRun('A');
+  StartRun(kAppend);
   ASSERT_TRUE(Index("B.TXT").ok());
   ASSERT_TRUE(Finish().ok());
   EXPECT_EQ(InfoRows(Installed()).size(), 2u);

@@ -26,7 +26,7 @@ TEST(IndexerSwitches, ValuesOfEachSwitch) {
   EXPECT_EQ(s.area, "MANUALS");
   EXPECT_EQ(s.skip_chars, "#;");
   EXPECT_EQ(s.temp_dir, "D:\\TMP");
-  EXPECT_EQ(s.disposition, 'U');
+  EXPECT_EQ(s.disposition, Disposition::kUpdate);
   EXPECT_TRUE(s.pack);
   EXPECT_TRUE(s.debug);
   EXPECT_TRUE(s.dump);
@@ -35,7 +35,7 @@ TEST(IndexerSwitches, ValuesOfEachSwitch) {
 TEST(IndexerSwitches, LaterWordWins) {
   IndexerSettings s = Match("/ACCEPT=x /ACCEPT=&H2D /OVERWRITE /-OVERWRITE /PACK /-PACK /W5 /W1");
   EXPECT_EQ(s.word_chars, "ABCDEFGHIJKLMNOPQRSTUVWXYZ-");
-  EXPECT_EQ(s.disposition, 'N');
+  EXPECT_EQ(s.disposition, Disposition::kNew);
   EXPECT_FALSE(s.pack);
   EXPECT_EQ(s.title_weight, 1);
 }

@@ -20,7 +20,7 @@ class WordListTest : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    StartRun('N');
+    StartRun(kNew);
     state_.cur_doc_num = 1;
     state_.split_counter = 1;
   }

@@ -130,7 +130,7 @@ class WordRunsRunTest : public CoreFixture {
     WriteFile("c/work/docs/a.txt", "alpha beta alpha\r\ngamma\r\n");
     WriteFile("c/work/docs/b.txt", "beta beta delta\r\nalpha epsilon\r\n");
     WriteFile("c/work/docs/c.txt", "zeta eta theta iota kappa lambda mu nu xi omicron pi\r\n");
-    StartRun('N');
+    StartRun(kNew);
     EXPECT_TRUE(Index("A.TXT", "alpha title").ok());
     EXPECT_TRUE(Index("B.TXT").ok());
     EXPECT_EQ(state_.word_runs != nullptr, runs);
