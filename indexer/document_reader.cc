@@ -14,6 +14,7 @@
 
 #include "common/console/console.h"
 #include "common/fs/dos_names.h"
+#include "common/fs/file_services.h"
 #include "common/fs/line_reader.h"
 #include "common/text/number_format.h"
 #include "common/text/strings.h"

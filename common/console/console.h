@@ -12,6 +12,9 @@
 // None of these operations reports an error. Positions off the screen are not an error either:
 // the cells that would lie outside the 80 x 25 screen are left out, so no call writes outside the
 // model.
+//
+// Threads: the console is one program-wide object, not locked: every operation belongs to the main
+// thread. The terminal restore that signals run is separate and async-signal-safe (terminal.h).
 #pragma once
 
 #include <cstdint>

@@ -213,7 +213,7 @@ KeyOrClick WaitKeyOrClick(bool mouse) {
     if (!s.events.empty()) continue;  // mouse events still to take
     if (s.headless) HeadlessStarved("a key was waited for");
     // Nobody can answer: the wait ends as though Esc had been pressed.
-    if (NoKeySource(s)) return KeyOrClick{27, 0, 0, 0};
+    if (NoKeySource(s)) return KeyOrClick{kKeyEsc, 0, 0, 0};
     BlockForInput(s, -1);
   }
 }

@@ -53,10 +53,10 @@ std::string TypeField(ConsoleState& s) {
     const KeyOrClick k = WaitKeyOrClick(false);
     const size_t old_len = text.size();
     const int ch = k.ch;
-    if (ch == 13 || ch == 10) break;
-    if (ch == 8) {
+    if (ch == kKeyEnter || ch == kKeyLineFeed) break;
+    if (ch == kKeyBackspace) {
       if (!text.empty()) text.pop_back();
-    } else if (ch == 27) {
+    } else if (ch == kKeyEsc) {
       text.clear();
     } else if (ch >= 32 && text.size() < kMaxField) {
       text.push_back(static_cast<char>(ch));

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/console/console.h"
 #include "common/text/cp437.h"
 
 namespace lexi {
@@ -228,7 +229,7 @@ Parse ParseSs3(std::string_view s, InputEvent* ev, size_t* used) {
   const char final = s[i];
   const Mods mods = ModsFromParam(i > 2 ? std::atoi(std::string(s.substr(2, i - 2)).c_str()) : 1);
   if (final == 'M') {
-    *ev = InputEvent::MakeKey(13);
+    *ev = InputEvent::MakeKey(kKeyEnter);  // keypad Enter
     return Parse::kEvent;
   }
   if (final >= 'j' && final <= 'y') {  // keypad in application mode
@@ -248,7 +249,7 @@ Parse ParseOne(std::string_view s, InputEvent* ev, size_t* used) {
     *used = 1;
     if (c >= 0x80) return ParseUtf8(s, ev, used);
     if (c == 0x7F) {
-      *ev = InputEvent::MakeKey(8);  // the Backspace key
+      *ev = InputEvent::MakeKey(kKeyBackspace);
     } else if (c == 0) {
       *ev = InputEvent::MakeKey(0, 3);  // Ctrl+@
     } else {
@@ -262,7 +263,7 @@ Parse ParseOne(std::string_view s, InputEvent* ev, size_t* used) {
     if (s.size() < 3) return Parse::kIncomplete;
     return ParseSs3(s, ev, used);
   }
-  *ev = InputEvent::MakeKey(27);
+  *ev = InputEvent::MakeKey(kKeyEsc);
   *used = 1;
   return Parse::kEvent;
 }
@@ -287,7 +288,7 @@ void KeyDecoder::Flush(std::vector<InputEvent>* out) {
   while (!pending_.empty()) {
     const unsigned char c = static_cast<unsigned char>(pending_[0]);
     // The waiting start is either an Esc or the first bytes of a UTF-8 character.
-    out->push_back(InputEvent::MakeKey(c == kEsc ? 27 : '?'));
+    out->push_back(InputEvent::MakeKey(c == kEsc ? kKeyEsc : '?'));
     std::string rest = pending_.substr(1);
     pending_.clear();
     Feed(rest, out);

@@ -16,19 +16,12 @@
 #include <unordered_map>
 
 #include "common/fs/drives.h"
+#include "common/text/ascii.h"
 
 namespace lexi {
 namespace {
 
 constexpr size_t kMaxDosPath = 79;
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // A host name keeps its upper-cased form only when that is an 8.3 name without a final dot.
 bool IsPlainDosName(std::string_view name) { return IsValidDosName(name) && name.back() != '.'; }
@@ -41,7 +34,7 @@ std::string AliasExtension(std::string_view host_name) {
     unsigned char c = static_cast<unsigned char>(host_name[i]);
     if (IsDosNameChar(c)) ext += static_cast<char>(c);
   }
-  return Upper(ext);
+  return UpperAscii(ext);
 }
 
 std::string AliasName(const std::string& stem, int n, const std::string& ext) {
@@ -137,7 +130,7 @@ std::string DosNameIn(const std::string& host_dir, const std::string& host_name)
     auto it = table->by_host.find(host_name);
     if (it != table->by_host.end()) return table->dos_names[it->second];
   }
-  if (IsPlainDosName(host_name)) return Upper(host_name);
+  if (IsPlainDosName(host_name)) return UpperAscii(host_name);
   return AliasName(AliasStem(host_name), 1, AliasExtension(host_name));
 }
 
@@ -212,7 +205,7 @@ std::string AliasStem(std::string_view host_name) {
     if (stem.size() == 2) break;
     if (IsDosNameChar(static_cast<unsigned char>(c))) stem += c;
   }
-  stem = Upper(stem);
+  stem = UpperAscii(stem);
   uint32_t hash = Fnv1a32(host_name);
   char hex[8];
   std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>((hash >> 16) ^ (hash & 0xFFFFu)));
@@ -222,11 +215,11 @@ std::string AliasStem(std::string_view host_name) {
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
   std::vector<std::string> dos(host_names.size());
   std::unordered_map<std::string, int> upper_count;
-  for (const std::string& name : host_names) ++upper_count[Upper(name)];
+  for (const std::string& name : host_names) ++upper_count[UpperAscii(name)];
   std::set<std::string> taken;
   std::vector<size_t> aliased;
   for (size_t i = 0; i < host_names.size(); ++i) {
-    std::string upper = Upper(host_names[i]);
+    std::string upper = UpperAscii(host_names[i]);
     if (IsPlainDosName(host_names[i]) && upper_count[upper] == 1) {
       dos[i] = upper;
       taken.insert(upper);
@@ -314,13 +307,13 @@ int ListHostDirectory(const std::string& host_dir, std::vector<DosEntry>* entrie
 std::optional<DosEntry> LookupDosEntry(const std::string& host_dir, std::string_view dos_name) {
   std::optional<std::string> host_name = FindHostEntry(host_dir, dos_name);
   if (!host_name) return std::nullopt;
-  return MakeEntry(host_dir, LoopGuard(host_dir), *host_name, Upper(dos_name));
+  return MakeEntry(host_dir, LoopGuard(host_dir), *host_name, UpperAscii(dos_name));
 }
 
 std::optional<std::string> FindHostEntry(const std::string& host_dir, std::string_view dos_name) {
   const NameTable* table = NamesOf(host_dir);
   if (table == nullptr) return std::nullopt;
-  auto it = table->by_dos.find(Upper(dos_name));
+  auto it = table->by_dos.find(UpperAscii(dos_name));
   if (it == table->by_dos.end()) return std::nullopt;
   return table->host_names[it->second];
 }
@@ -373,7 +366,7 @@ int ResolveDosPath(std::string_view dos_path, std::string* host_path) {
     std::optional<std::string> host_name = FindHostEntry(current, part);
     if (!host_name) {
       if (!last) return 3;
-      *host_path = JoinHost(current, Upper(part));
+      *host_path = JoinHost(current, UpperAscii(part));
       return 2;
     }
     current = JoinHost(current, *host_name);
@@ -417,28 +410,6 @@ std::string DosCurrentDir(char letter) {
   std::optional<std::string> root = DriveHostRoot(letter);
   if (!root) return "";
   return DosPathBelowRoot(*root, *DriveCurrentHostDir(letter));
-}
-
-std::string NormalizeHostPath(std::string_view host_path) {
-  std::vector<std::string_view> parts;
-  size_t pos = 0;
-  while (pos <= host_path.size()) {
-    size_t end = host_path.find('/', pos);
-    if (end == std::string_view::npos) end = host_path.size();
-    std::string_view part = host_path.substr(pos, end - pos);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    pos = end + 1;
-  }
-  std::string out;
-  for (std::string_view part : parts) {
-    out += '/';
-    out += part;
-  }
-  return out.empty() ? "/" : out;
 }
 
 }  // namespace lexi

@@ -10,6 +10,11 @@
 // (~2, ~3 ... while that name is taken in the directory), and the first three allowed characters
 // after the host name's last dot as extension. The alias depends on the host name alone, so it is
 // the same in every run and every process.
+//
+// Threads: the names of each directory read are cached program-wide (kept while the directory is
+// unchanged), and paths resolve against the drive state of drives.h; neither is locked, so use
+// these from the main thread. IsDosNameChar, IsValidDosName, Fnv1a32, AliasStem and
+// AssignDosNames keep no state and may run on any thread.
 #pragma once
 
 #include <cstdint>
@@ -91,9 +96,5 @@ std::string DosPath(std::string_view host_path);
 // The DOS form of the current directory of `letter`: "\" alone for the root, else "\" + the
 // directory names joined by "\", no final "\". Empty when no such drive exists.
 std::string DosCurrentDir(char letter);
-
-// Lexically normalises an absolute host path: removes "." steps, doubled and final "/", and
-// applies ".." steps (never above "/"). Exposed for the drive table and tests.
-std::string NormalizeHostPath(std::string_view host_path);
 
 }  // namespace lexi

@@ -7,8 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
-#include "common/fs/dos_names.h"
+#include "common/text/ascii.h"
 
 namespace lexi {
 namespace {
@@ -31,9 +32,8 @@ DriveState& State() {
 }
 
 int IndexOf(char letter) {
-  if (letter >= 'a' && letter <= 'z') return letter - 'a';
-  if (letter >= 'A' && letter <= 'Z') return letter - 'A';
-  return -1;
+  const char upper = UpperAscii(letter);
+  return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
 }
 
 // A root is made canonical when it exists, so that the working directory (always canonical)
@@ -151,6 +151,28 @@ char DriveOfHostPath(const std::string& host_path) {
     }
   }
   return best < 0 ? 0 : static_cast<char>('A' + best);
+}
+
+std::string NormalizeHostPath(std::string_view host_path) {
+  std::vector<std::string_view> parts;
+  size_t pos = 0;
+  while (pos <= host_path.size()) {
+    size_t end = host_path.find('/', pos);
+    if (end == std::string_view::npos) end = host_path.size();
+    std::string_view part = host_path.substr(pos, end - pos);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    pos = end + 1;
+  }
+  std::string out;
+  for (std::string_view part : parts) {
+    out += '/';
+    out += part;
+  }
+  return out.empty() ? "/" : out;
 }
 
 }  // namespace lexi

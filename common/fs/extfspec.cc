@@ -4,17 +4,10 @@
 #include <algorithm>
 
 #include "common/fs/file_services.h"
+#include "common/text/ascii.h"
 
 namespace lexi {
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool IsForbidden(unsigned char c) {
   static constexpr std::string_view kForbidden = "\"+,;<=>[]|";
@@ -65,8 +58,8 @@ bool WalkPass(std::string& s, std::string& result, int& status) {
 
 void EXTFSPEC(std::string_view spec, std::string_view default_ext, std::string* result,
               int* status) {
-  std::string s = Upper(spec);  // copied first: `spec` may view *result
-  std::string e = Upper(default_ext);
+  std::string s = UpperAscii(spec);  // copied first: `spec` may view *result
+  std::string e = UpperAscii(default_ext);
   result->clear();
   *status = 0;
   if (s.empty()) *status = -1;

@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "common/fs/drives.h"
+#include "common/text/ascii.h"
+#include "common/text/number_format.h"
 
 namespace lexi {
 namespace {
@@ -19,16 +21,8 @@ namespace {
 constexpr size_t kCopyBlock = 16384;
 constexpr int kFindAttrMask = kAttrHidden | kAttrSystem | kAttrDirectory;
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 char DriveLetterOf(std::string_view dos_path) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':') return Upper(dos_path.substr(0, 1))[0];
+  if (dos_path.size() >= 2 && dos_path[1] == ':') return UpperAscii(dos_path[0]);
   return DefaultDriveLetter();
 }
 
@@ -78,8 +72,9 @@ ssize_t ReadSome(int fd, char* data, size_t size) {
   return n;
 }
 
+// Copies in blocks through a buffer of its own, so that copies on several threads never share one.
 int CopyOpenFiles(int in, int out) {
-  static char buffer[kCopyBlock];
+  char buffer[kCopyBlock];
   while (true) {
     ssize_t n = ReadSome(in, buffer, kCopyBlock);
     if (n < 0) return DosErrorFromErrno(errno);
@@ -374,7 +369,7 @@ int FindFirst(SearchRecord& record, std::string_view spec, int attributes) {
   struct stat st;
   if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
   if (pattern.empty()) return kDosNoMoreFiles;
-  pattern = Upper(pattern);
+  pattern = UpperAscii(pattern);
   if (!HasWildcard(pattern)) {
     std::string name = pattern.back() == '.' ? pattern.substr(0, pattern.size() - 1) : pattern;
     std::optional<DosEntry> entry;
@@ -490,6 +485,12 @@ void GetTime(int* hour, int* minute, int* second, int* hundredths) {
   *hundredths = static_cast<int>(now.tv_nsec / 10000000);
 }
 
+std::string TimeOfDay() {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+  GetTime(&hour, &minute, &second, &hundredths);
+  return TimeOfDay(hour, minute, second);
+}
+
 void SetTempLocation(std::string_view dos_dir) { TempLocation() = std::string(dos_dir); }
 
 std::string TempDirectory() {
@@ -516,7 +517,7 @@ std::string ProbeHostPath(std::string_view dos_probe) {
                  text.find('\\', drive_end + 1) == std::string::npos;
   if (!at_root) return HostPath(dos_probe).value_or("");
   if (!DriveExists(DriveLetterOf(text))) return "";
-  std::string name = Upper(text.substr(drive_end + 1));
+  std::string name = UpperAscii(std::string_view(text).substr(drive_end + 1));
   if (name.back() == '.') name.pop_back();
   if (!IsValidDosName(name)) return "";
   std::string dir = TempDirectory();

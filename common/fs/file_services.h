@@ -11,6 +11,12 @@
 //
 // A name longer than 79 characters is refused (error 3, false, -1 or 0) rather than cut, so that
 // a cut name can never reach a different file.
+//
+// Threads: every name is resolved through the program-wide drive state (drives.h) and the DOS-name
+// cache (dos_names.h), neither of them locked, so the operations that take a name belong to the
+// main thread; worker threads are handed host paths instead. DosErrorFromErrno, MatchesPattern,
+// FormatDate, FormatTime, GetTime and TimeOfDay keep no state and may run on any thread. The /T
+// location is program-wide too, set by the switch parser before the work starts.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +63,9 @@ void CloseHandle(int handle);
 
 // Copies `source` to `target` and gives the target the source's modification time. The data is
 // copied inside the kernel (copy_file_range) where the host file systems allow it, otherwise in
-// 16384-byte blocks through one buffer; the result is the same either way. Returns 0, 2 when either name is empty (nothing is created), or the DOS error of the step
-// that failed (a short write is 39, disk full); a target left half written stays on disk.
+// 16384-byte blocks through a buffer of the call's own; the result is the same either way.
+// Returns 0, 2 when either name is empty (nothing is created), or the DOS error of the step that
+// failed (a short write is 39, disk full); a target left half written stays on disk.
 int CopyFile(std::string_view source, std::string_view target);
 
 // Renames (and may move, within one drive's host tree) `old_name` to `new_name`. Returns 0, 2 when
@@ -149,6 +156,10 @@ void FormatTime(int hour, int minute, int second, std::string& buffer);
 
 // The local time of day.
 void GetTime(int* hour, int* minute, int* second, int* hundredths);
+
+// The local time of day as progress lines begin: "hh:mm:ss", 24-hour (TimeOfDay of
+// common/text/number_format.h over GetTime).
+std::string TimeOfDay();
 
 // ---------------------------------------------------------------------------------------------
 // Where the programs write.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fs/dos_names.h"
+#include "common/text/ascii.h"
 
 namespace lexi {
 namespace {
@@ -65,13 +66,6 @@ void InstallExitHandler() {
 void HandleSignal(int sig) {
   RunSignalCleanups();
   _exit(128 + sig);
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 }  // namespace

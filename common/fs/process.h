@@ -6,6 +6,12 @@
 // flow calls EndProgram; returning from main after InitProcess ends the same way (the hooks run
 // from an exit handler). A signal ends the program with 128 + the signal number after running the
 // signal cleanups; the program-end hooks do not run then (they need not be signal-safe).
+// Starting another program is child_program.h.
+//
+// Threads: the command line, the program path, the exit code and the hooks are program-wide and
+// not locked: InitProcess, EndProgram, AtProgramEnd, SetExitCode and ProgramPath (which resolves
+// through the drive state) belong to the main thread. CommandTail, CommandLine and
+// UpperCommandLine only read, and may run on any thread once InitProcess has run.
 #pragma once
 
 #include <functional>

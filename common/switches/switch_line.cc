@@ -1,18 +1,15 @@
-// BuildSwitchLine, the init-file switch collector, FindOnPath and SplitWords.
+// BuildSwitchLine and the init-file switch collector.
 #include "common/switches/switch_line.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 
 #include "common/console/console.h"
-#include "common/fs/dos_names.h"
 #include "common/fs/extfspec.h"
 #include "common/fs/file_services.h"
 #include "common/fs/line_reader.h"
 #include "common/fs/process.h"
+#include "common/fs/program_files.h"
+#include "common/text/ascii.h"
 #include "common/text/strings.h"
 
 namespace lexi {
@@ -22,25 +19,6 @@ namespace {
 std::string& InitFileInUse() {
   static std::string name;
   return name;
-}
-
-// Upper-cases a-z only, as the system's command line is upper-cased.
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  const size_t b = text.find_first_not_of(' ');
-  return b == std::string_view::npos ? std::string_view() : text.substr(b);
-}
-
-std::string_view Trim(std::string_view text) {
-  text = TrimLeft(text);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 std::string Environment(const std::string& name) {
@@ -56,15 +34,15 @@ bool Contains(std::string_view text, std::string_view part) {
 // the command tail as typed when it is the same line.
 std::string CommandLineForSwitches(bool keep_case) {
   const std::string upper = UpperCommandLine();
-  if (!keep_case) return std::string(TrimLeft(upper));
+  if (!keep_case) return std::string(TrimLeadingBlanks(upper));
   const std::string tail = CommandTail();
-  if (Upper(TrimLeft(tail)) == upper) return std::string(Trim(tail));
+  if (UpperAscii(TrimLeadingBlanks(tail)) == upper) return std::string(TrimBlanks(tail));
   return upper;
 }
 
 // The init file named by /I words (or "NULL" for none) in `work`, starting from `name`.
 std::string ScanInitSwitches(const std::string& work, std::string name) {
-  const std::string upper = Upper(work);
+  const std::string upper = UpperAscii(work);
   for (size_t p = upper.find("/I"); p != std::string::npos; p = upper.find("/I", p + 2)) {
     std::string_view word = std::string_view(work).substr(p);
     word = word.substr(0, word.find(' '));
@@ -72,7 +50,7 @@ std::string ScanInitSwitches(const std::string& work, std::string name) {
     if (Contains(word, ".")) {
       name = std::string(word.substr(2));
     } else {
-      const std::string up = Upper(word);
+      const std::string up = UpperAscii(word);
       if (up == "/INUL:" || up == "/INULL") name = "NULL";
     }
   }
@@ -103,24 +81,14 @@ std::string LocateInitFile(const std::string& name, std::string_view default_ini
   return {};
 }
 
-// True when the init file `name` may give switches: it belongs to the user running the program (or
-// to root) and not everyone may write it. Its switches can name the programs the searcher starts,
-// so a file that someone else could have planted or changed is not trusted.
-bool TrustedInitFile(const std::string& name) {
-  const std::optional<std::string> host = HostPath(name);
-  struct stat st;
-  if (!host.has_value() || stat(host->c_str(), &st) != 0) return false;
-  const bool own = st.st_uid == geteuid() || st.st_uid == 0;
-  return own && (st.st_mode & S_IWOTH) == 0;
-}
-
 }  // namespace
 
 InitSwitchCollector::InitSwitchCollector(std::string_view section_base, bool keep_case)
-    : header_("[" + Upper(section_base) + "]"), keep_case_(keep_case) {}
+    : header_("[" + UpperAscii(section_base) + "]"), keep_case_(keep_case) {}
 
 void InitSwitchCollector::AddLine(std::string_view raw) {
-  const std::string line = keep_case_ ? std::string(Trim(raw)) : Upper(Trim(raw));
+  const std::string_view trimmed = TrimBlanks(raw);
+  const std::string line = keep_case_ ? std::string(trimmed) : UpperAscii(trimmed);
   if (line.empty()) return;
   switch (line[0]) {
     case ';':
@@ -128,7 +96,7 @@ void InitSwitchCollector::AddLine(std::string_view raw) {
     case ':':
       return;
     case '[':
-      applies_ = Upper(line) == header_;
+      applies_ = UpperAscii(line) == header_;
       return;
     case '/':
       if (applies_) text_ += line + " ";
@@ -145,12 +113,12 @@ std::string BuildSwitchLine(bool keep_case, std::string_view default_init_file,
   InitFileInUse().clear();
   const std::string command = CommandLineForSwitches(keep_case);
   std::string work = " " + command + " ";
-  if (Contains(work, " /? ") || Contains(Upper(work), " /HELP ")) return "/?";
+  if (Contains(work, " /? ") || Contains(UpperAscii(work), " /HELP ")) return "/?";
 
   const std::string base(default_init_file.substr(0, default_init_file.find('.')));
   const std::string env = Environment(base);
   if (!env.empty()) work += env + " ";
-  const std::string upper = Upper(work);
+  const std::string upper = UpperAscii(work);
   const bool quiet = StdoutRedirected() || Contains(upper, "/Q ");
 
   std::string name;
@@ -167,7 +135,9 @@ std::string BuildSwitchLine(bool keep_case, std::string_view default_init_file,
   }
 
   InitSwitchCollector collector(base, keep_case);
-  if (!name.empty() && !TrustedInitFile(name)) {
+  // Its switches can name the programs the searcher starts, so a file that someone else could
+  // have planted or changed is not read.
+  if (!name.empty() && !IsTrustedFile(name)) {
     if (!quiet) {
       PrintLine("Init file " + name + " is not owned by you or is writable by anyone.  Skipping.");
     }
@@ -183,74 +153,10 @@ std::string BuildSwitchLine(bool keep_case, std::string_view default_init_file,
     }
   }
 
-  std::string result(TrimLeft(collector.text()));
+  std::string result(TrimLeadingBlanks(collector.text()));
   if (!env.empty()) result += env + " ";
   result += command;
-  return keep_case ? result : Upper(result);
-}
-
-std::string DosSearchPath() {
-  const std::string host = Environment("PATH");
-  std::string joined;
-  bool first = true;
-  size_t start = 0;
-  while (start <= host.size()) {
-    size_t end = host.find(':', start);
-    if (end == std::string::npos) end = host.size();
-    const std::string entry = host.substr(start, end - start);
-    start = end + 1;
-    std::string dos;
-    if (!entry.empty()) {
-      std::error_code ec;
-      const std::filesystem::path absolute = std::filesystem::absolute(entry, ec);
-      if (ec) continue;
-      dos = DosPath(NormalizeHostPath(absolute.string()));
-      if (dos.empty()) continue;
-    }
-    if (!first) joined += ";";
-    joined += dos;
-    first = false;
-  }
-  return joined;
-}
-
-std::string FindOnPath(std::string_view file_name) {
-  const std::string program = ProgramPath();
-  const std::string program_dir = program.substr(0, RINSTR(program, "\\"));
-  std::string list = ";" + program_dir + ";" + DosSearchPath() + ";";
-  while (!list.empty()) {
-    const size_t semi = list.find(';');
-    std::string dir = list.substr(0, semi);
-    list.erase(0, semi == std::string::npos ? list.size() : semi + 1);
-    if (!dir.empty() && dir.back() != '\\') dir += "\\";
-    std::string candidate = dir + std::string(file_name);
-    if (FileExists(candidate)) return candidate;
-  }
-  return {};
-}
-
-void SplitWords(std::string_view line, std::string_view separator,
-                std::vector<std::string>& words) {
-  if (words.empty()) words.resize(1);
-  for (std::string& w : words) w.clear();
-  std::string_view rest = Trim(line);
-  for (size_t i = 1; i < words.size(); ++i) {
-    const size_t p = separator.empty() ? std::string_view::npos : rest.find(separator);
-    if (p == std::string_view::npos) {
-      words[i] = std::string(rest);
-      rest = {};
-    } else {
-      words[i] = std::string(rest.substr(0, p));
-      rest = TrimLeft(rest.substr(p + separator.size()));
-    }
-  }
-  words[0] = std::string(rest);
-}
-
-std::vector<std::string> SplitWords(std::string_view line, std::string_view separator, int n) {
-  std::vector<std::string> words(static_cast<size_t>(n < 0 ? 0 : n) + 1);
-  SplitWords(line, separator, words);
-  return words;
+  return keep_case ? result : UpperAscii(result);
 }
 
 }  // namespace lexi

@@ -1,15 +1,20 @@
 // Gathering of switches: the init file (its applying section), the environment variable named
 // after the default init file, and the command line, joined into the one switch line that the
-// option parsers split with SplitWords. Also FindOnPath, which looks for a program file in the
-// current directory, the program's directory and on PATH. Owns the init file name in use.
+// option parsers split with SplitWords (common/text/strings.h, included here for them). Owns the
+// init file name in use. The init file is looked for with FindOnPath and read only when
+// IsTrustedFile holds (common/fs/program_files.h).
 //
 // Messages ("Reading ...", "Init file ... could not be found.  Skipping.") go to the console and
 // only when standard output is the console and "/Q " is not among the words.
+//
+// Threads: BuildSwitchLine and InitFileName use program-wide state (the init file name, the
+// console, the drive state): main thread only. InitSwitchCollector keeps its state in itself.
 #pragma once
 
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "common/text/strings.h"
 
 namespace lexi {
 
@@ -49,25 +54,5 @@ class InitSwitchCollector {
   bool applies_ = true;
   std::string text_;
 };
-
-// The first existing file among: `file_name` as given (current directory), the program's
-// directory + `file_name`, each PATH directory + `file_name` (an empty PATH entry is the current
-// directory again). A bare-name hit is returned without a directory. Empty when none exists.
-std::string FindOnPath(std::string_view file_name);
-
-// The PATH that FindOnPath walks: the host PATH's directories as DOS paths, joined by ";"
-// (a directory that lies on no drive is left out).
-std::string DosSearchPath();
-
-// Cuts `line` into words. `words` must hold n + 1 elements (n >= 0; an empty vector is treated
-// as n = 0): every element is cleared, the line is trimmed of blanks, words 1..n are taken off at
-// each `separator` (the rest after a separator loses its leading blanks, so with a blank
-// separator runs of blanks count as one), and element 0 receives what is left after word n.
-// An empty `separator` never matches: word 1 is the whole trimmed line.
-void SplitWords(std::string_view line, std::string_view separator,
-                std::vector<std::string>& words);
-
-// SplitWords into a new array of n + 1 elements.
-std::vector<std::string> SplitWords(std::string_view line, std::string_view separator, int n);
 
 }  // namespace lexi

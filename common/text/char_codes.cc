@@ -1,10 +1,10 @@
 // TranslateCodes: the "&H" hex pairs and "\ddd" decimal codes of switch values.
 #include "common/text/char_codes.h"
 
+#include "common/text/ascii.h"
+
 namespace lexi {
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -23,7 +23,7 @@ std::string TranslateCodes(std::string_view text) {
   bool hex = false;
   const size_t n = text.size();
   // A position beyond the end reads as a blank, which is neither "H", a digit nor a hex digit.
-  auto at = [&](size_t k) { return k < n ? Upper(text[k]) : ' '; };
+  auto at = [&](size_t k) { return k < n ? UpperAscii(text[k]) : ' '; };
   for (size_t i = 0; i < n; ++i) {
     const char c = text[i];
     const char c1 = at(i + 1), c2 = at(i + 2), c3 = at(i + 3);
@@ -35,7 +35,7 @@ std::string TranslateCodes(std::string_view text) {
       out.push_back(static_cast<char>((c1 - '0') * 100 + (c2 - '0') * 10 + (c3 - '0')));
       i += 3;
     } else if (hex) {
-      const int hi = HexValue(Upper(c)), lo = HexValue(c1);
+      const int hi = HexValue(UpperAscii(c)), lo = HexValue(c1);
       if (hi >= 0 && lo >= 0) {
         out.push_back(static_cast<char>(hi * 16 + lo));
         ++i;
@@ -47,10 +47,7 @@ std::string TranslateCodes(std::string_view text) {
       out.push_back(c);
     }
   }
-  if (out.size() == 4 && Upper(out[0]) == 'N' && Upper(out[1]) == 'U' && Upper(out[2]) == 'L' &&
-      Upper(out[3]) == 'L') {
-    return {};
-  }
+  if (out.size() == 4 && UpperAscii(out) == "NULL") return {};
   return out;
 }
 

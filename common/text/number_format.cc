@@ -1,12 +1,11 @@
-// Console number form, picture formatting, print zones, time of day and switch-value numbers.
+// Console number form, picture formatting, print zones, the time-of-day form and switch-value
+// numbers.
 #include "common/text/number_format.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-
-#include "common/fs/file_services.h"
 
 namespace lexi {
 namespace {
@@ -186,12 +185,6 @@ std::string TimeOfDay(int hour, int minute, int second) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hour % 100, minute % 100, second % 100);
   return buffer;
-}
-
-std::string TimeOfDay() {
-  int hour = 0, minute = 0, second = 0, hundredths = 0;
-  GetTime(&hour, &minute, &second, &hundredths);
-  return TimeOfDay(hour, minute, second);
 }
 
 double ReadNumber(std::string_view text) {

@@ -1,5 +1,6 @@
 // The console's number and picture forms, and the time of day as progress lines show it. These
-// only format into strings; printing is the console's.
+// only format into strings (printing is the console's) and keep no state, so any thread may call
+// them.
 //
 // Rounding: a picture's number field rounds half away from zero (2.5 -> 3, -2.5 -> -3), as the old
 // picture printing did for display; RoundHalfEven is the rounding of switch values (/W2.5 -> 2).
@@ -60,9 +61,9 @@ std::string FormatUsing(std::string_view picture, const std::vector<UsingValue>&
 // columns (an item that ends exactly on a zone boundary moves on to the next zone).
 std::string PrintZones(const std::vector<std::string>& items);
 
-// "hh:mm:ss", 24-hour, of the given time or of the local time now.
+// "hh:mm:ss", 24-hour, of the given time (each field taken modulo 100). The time of day now, as
+// progress lines begin, is TimeOfDay() of common/fs/file_services.h, beside the clock.
 std::string TimeOfDay(int hour, int minute, int second);
-std::string TimeOfDay();
 
 // The number at the start of `text` (leading blanks skipped): an optional sign, digits, an
 // optional "." and fraction. 0 when there is none.

@@ -1,4 +1,4 @@
-// REPLACST, RINSTR, ReverseString and IntToStr.
+// REPLACST, RINSTR, ReverseString, IntToStr, blank trimming and SplitWords.
 #include "common/text/strings.h"
 
 #include <algorithm>
@@ -45,6 +45,40 @@ std::string IntToStr(long long n) {
   if (n < 0) digits.push_back('-');
   ReverseString(digits);
   return digits;
+}
+
+std::string_view TrimLeadingBlanks(std::string_view text) {
+  const size_t b = text.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string_view() : text.substr(b);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  text = TrimLeadingBlanks(text);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+void SplitWords(std::string_view line, std::string_view separator,
+                std::vector<std::string>& words) {
+  if (words.empty()) words.resize(1);
+  for (std::string& w : words) w.clear();
+  std::string_view rest = TrimBlanks(line);
+  for (size_t i = 1; i < words.size(); ++i) {
+    const size_t p = separator.empty() ? std::string_view::npos : rest.find(separator);
+    if (p == std::string_view::npos) {
+      words[i] = std::string(rest);
+      rest = {};
+    } else {
+      words[i] = std::string(rest.substr(0, p));
+      rest = TrimLeadingBlanks(rest.substr(p + separator.size()));
+    }
+  }
+  words[0] = std::string(rest);
+}
+
+std::vector<std::string> SplitWords(std::string_view line, std::string_view separator, int n) {
+  std::vector<std::string> words(static_cast<size_t>(n < 0 ? 0 : n) + 1);
+  SplitWords(line, separator, words);
+  return words;
 }
 
 }  // namespace lexi

@@ -1,10 +1,13 @@
 // String utilities shared by both programs: REPLACST (replace every occurrence), RINSTR (last
-// occurrence), ReverseString and IntToStr. Text is CP437 bytes; every comparison is exact
-// (case-sensitive). Positions are 1-based. Nothing here prints or fails other than by value.
+// occurrence), ReverseString, IntToStr, blank trimming and SplitWords (the cutting of switch
+// lines and search answers into words). Text is CP437 bytes; every comparison is exact
+// (case-sensitive). Positions are 1-based. Nothing here prints or fails other than by value, and
+// nothing keeps state, so any thread may call these.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lexi {
 
@@ -26,5 +29,21 @@ void ReverseString(std::string& s);
 // The decimal digits of `n`, with "-" before a negative number; no blank, no plus sign.
 // The callers pass 16-bit values, and -32768 gives "-32768"; wider values work the same way.
 std::string IntToStr(long long n);
+
+// `text` without its leading blanks, and without its leading and trailing blanks. Only " " is a
+// blank here (a tab is not), as in switch lines and init-file lines.
+std::string_view TrimLeadingBlanks(std::string_view text);
+std::string_view TrimBlanks(std::string_view text);
+
+// Cuts `line` into words. `words` must hold n + 1 elements (n >= 0; an empty vector is treated
+// as n = 0): every element is cleared, the line is trimmed of blanks, words 1..n are taken off at
+// each `separator` (the rest after a separator loses its leading blanks, so with a blank
+// separator runs of blanks count as one), and element 0 receives what is left after word n.
+// An empty `separator` never matches: word 1 is the whole trimmed line.
+void SplitWords(std::string_view line, std::string_view separator,
+                std::vector<std::string>& words);
+
+// SplitWords into a new array of n + 1 elements.
+std::vector<std::string> SplitWords(std::string_view line, std::string_view separator, int n);
 
 }  // namespace lexi

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/switches/switch_line.h"
+#include "common/text/strings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;

@@ -8,6 +8,15 @@ namespace {
 
 class DrivesTest : public DriveFixture {};
 
+TEST(NormalizeHostPathTest, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/", "/"},         {"/a/b", "/a/b"},     {"/a//b/", "/a/b"}, {"/a/./b/.", "/a/b"},
+      {"/a/../b", "/b"},  {"/../../a", "/a"},   {"/a/b/../..", "/"}, {"//", "/"},
+      {"/a/..b/c", "/a/..b/c"},
+  };
+  for (const auto& [path, want] : cases) EXPECT_EQ(NormalizeHostPath(path), want) << path;
+}
+
 TEST_F(DrivesTest, MappingAndLongestMatch) {
   // E: maps a directory inside C:'s tree that holds the working directory: the longer root wins.
   setenv("LEXIDRIVES", ("C=" + c_ + ";D=" + d_ + ";e=" + c_ + "/work/").c_str(), 1);

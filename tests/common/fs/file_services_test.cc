@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "common/text/number_format.h"
 #include "tests/common/fs/drive_fixture.h"
 
 namespace lexi {
@@ -98,6 +99,15 @@ TEST(GetTimeTest, FieldsInRange) {
   int h, m, s, hs;
   GetTime(&h, &m, &s, &hs);
   EXPECT_TRUE(h >= 0 && h < 24 && m >= 0 && m < 60 && s >= 0 && s < 62 && hs >= 0 && hs < 100);
+}
+
+TEST(TimeOfDayTest, NowIsTheClocksTimeOfDay) {
+  int h1, m1, s1, h2, m2, s2, hs;
+  GetTime(&h1, &m1, &s1, &hs);
+  const std::string now = TimeOfDay();
+  GetTime(&h2, &m2, &s2, &hs);
+  // The clock may tick between the readings.
+  EXPECT_TRUE(now == TimeOfDay(h1, m1, s1) || now == TimeOfDay(h2, m2, s2)) << now;
 }
 
 class FileServicesTest : public DriveFixture {};

@@ -5,9 +5,14 @@
 //   fs_child end N HOOKFILE   registers a hook that writes HOOKFILE, then EndProgram(N)
 //   fs_child tail ...         prints CommandTail() between brackets
 //   fs_child signal FILE      registers a signal cleanup that removes FILE, then waits for SIGTERM
+//   fs_child args FILE ...    writes its whole argument vector to FILE, each argument ended by NUL
+//   fs_child raise N          raises signal N
+//   fs_child interrupt-parent sends SIGINT to the program that started it, then returns 0
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -54,6 +59,19 @@ int main(int argc, char** argv) {
   }
   if (mode == "tail") {
     std::printf("[%s]\n[%s]\n", lexi::CommandTail().c_str(), lexi::UpperCommandLine().c_str());
+    return 0;
+  }
+  if (mode == "args" && argc >= 3) {
+    std::ofstream out(argv[2], std::ios::binary);
+    for (int i = 0; i < argc; ++i) out << argv[i] << '\0';
+    return 0;
+  }
+  if (mode == "raise" && argc == 3) {
+    raise(std::atoi(argv[2]));
+    return 0;
+  }
+  if (mode == "interrupt-parent") {
+    kill(getppid(), SIGINT);
     return 0;
   }
   if (mode == "signal" && argc == 3) {

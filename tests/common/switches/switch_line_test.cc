@@ -1,5 +1,5 @@
-// BuildSwitchLine, the init-file collector, FindOnPath and SplitWords, on a private C: drive in a
-// temporary directory (and a D: drive holding the test program, which is its own directory).
+// BuildSwitchLine and the init-file collector, on a private C: drive in a temporary directory
+// (and a D: drive holding the test program, which is its own directory).
 #include "common/switches/switch_line.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,6 @@ namespace fs = std::filesystem;
 // the program-directory tests put there; distinct so that tests running at once never meet.
 constexpr char kInit[] = "TXTPROG.INI";
 constexpr char kProgInit[] = "TXTPDIR.INI";
-constexpr char kProgFile[] = "TXTPFIND.TXT";
 
 class SwitchLineTest : public ::testing::Test {
  protected:
@@ -215,23 +214,6 @@ TEST_F(SwitchLineTest, TooLongCommandTailIsUpperCased) {
   EXPECT_EQ(Build({long_word}, true), want);
 }
 
-TEST_F(SwitchLineTest, FindOnPathOrder) {
-  setenv("PATH", ((c_ / "CFG").string() + "::" + (c_ / "P2").string()).c_str(), 1);
-  fs::create_directories(c_ / "P2");
-  Write(c_ / "P2" / "ONLYP2.TXT", "x");
-  Write(c_ / "CFG" / "BOTH.TXT", "x");
-  Write(c_ / "P2" / "BOTH.TXT", "x");
-  Write(c_ / "HERE.TXT", "x");
-  Write(c_ / "CFG" / "HERE.TXT", "x");
-  EXPECT_EQ(FindOnPath("HERE.TXT"), "HERE.TXT");  // bare-name hit, no directory
-  EXPECT_EQ(FindOnPath("BOTH.TXT"), "C:\\CFG\\BOTH.TXT");
-  EXPECT_EQ(FindOnPath("ONLYP2.TXT"), "C:\\P2\\ONLYP2.TXT");
-  EXPECT_EQ(FindOnPath("NONE.TXT"), "");
-  EXPECT_EQ(DosSearchPath(), "C:\\CFG;;C:\\P2");
-  WriteInProgramDir(kProgFile, "x");
-  EXPECT_EQ(FindOnPath(kProgFile), std::string("D:\\") + kProgFile);
-}
-
 TEST(InitSwitchCollectorTest, Table) {
   const struct {
     std::vector<std::string> lines;
@@ -251,31 +233,6 @@ TEST(InitSwitchCollectorTest, Table) {
     for (const std::string& line : c.lines) collector.AddLine(line);
     EXPECT_EQ(collector.text(), c.want);
   }
-}
-
-TEST(SplitWordsTest, Table) {
-  const struct {
-    std::string line, separator;
-    int n;
-    std::vector<std::string> want;  // element 0 first
-  } cases[] = {
-      {"  A   B  ", " ", 3, {"", "A", "B", ""}},
-      {"A B C D", " ", 2, {"C D", "A", "B"}},
-      {"", " ", 2, {"", "", ""}},
-      {"A\tB C", " ", 2, {"", "A\tB", "C"}},
-      {"A,B,,C", ",", 4, {"", "A", "B", "", "C"}},
-      {"A, B", ",", 2, {"", "A", "B"}},
-      {"A B", " ", 0, {"A B"}},
-      {"A B", "", 2, {"", "A B", ""}},
-      {"A--B--C", "--", 2, {"C", "A", "B"}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SplitWords(c.line, c.separator, c.n), c.want) << c.line;
-  std::vector<std::string> words = {"x", "y", "z"};
-  SplitWords("P Q R", " ", words);
-  EXPECT_EQ(words, (std::vector<std::string>{"R", "P", "Q"}));
-  std::vector<std::string> none;
-  SplitWords("P Q", " ", none);
-  EXPECT_EQ(none, (std::vector<std::string>{"P Q"}));
 }
 
 }  // namespace

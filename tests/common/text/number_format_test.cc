@@ -71,10 +71,7 @@ TEST(PrintZonesTest, Table) {
 TEST(TimeOfDayTest, Form) {
   EXPECT_EQ(TimeOfDay(13, 5, 9), "13:05:09");
   EXPECT_EQ(TimeOfDay(0, 0, 0), "00:00:00");
-  const std::string now = TimeOfDay();
-  ASSERT_EQ(now.size(), 8u);
-  EXPECT_EQ(now[2], ':');
-  EXPECT_EQ(now[5], ':');
+  EXPECT_EQ(TimeOfDay(123, 7, 100), "23:07:00");
 }
 
 TEST(ReadNumberTest, Table) {

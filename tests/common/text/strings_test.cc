@@ -1,4 +1,4 @@
-// REPLACST, RINSTR, ReverseString and IntToStr.
+// REPLACST, RINSTR, ReverseString, IntToStr and SplitWords.
 #include "common/text/strings.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +66,39 @@ TEST(IntToStrTest, Table) {
       {0, "0"}, {15, "15"}, {-7, "-7"}, {32767, "32767"}, {-32768, "-32768"},
       {1000000, "1000000"}, {INT64_MIN, "-9223372036854775808"}};
   for (const auto& [n, want] : cases) EXPECT_EQ(IntToStr(n), want);
+}
+
+TEST(TrimBlanksTest, OnlyBlanksAreTrimmed) {
+  EXPECT_EQ(TrimBlanks("  a b  "), "a b");
+  EXPECT_EQ(TrimBlanks("   "), "");
+  EXPECT_EQ(TrimBlanks("\ta\t"), "\ta\t");
+  EXPECT_EQ(TrimLeadingBlanks("  a b  "), "a b  ");
+  EXPECT_EQ(TrimLeadingBlanks(""), "");
+}
+
+TEST(SplitWordsTest, Table) {
+  const struct {
+    std::string line, separator;
+    int n;
+    std::vector<std::string> want;  // element 0 first
+  } cases[] = {
+      {"  A   B  ", " ", 3, {"", "A", "B", ""}},
+      {"A B C D", " ", 2, {"C D", "A", "B"}},
+      {"", " ", 2, {"", "", ""}},
+      {"A\tB C", " ", 2, {"", "A\tB", "C"}},
+      {"A,B,,C", ",", 4, {"", "A", "B", "", "C"}},
+      {"A, B", ",", 2, {"", "A", "B"}},
+      {"A B", " ", 0, {"A B"}},
+      {"A B", "", 2, {"", "A B", ""}},
+      {"A--B--C", "--", 2, {"C", "A", "B"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitWords(c.line, c.separator, c.n), c.want) << c.line;
+  std::vector<std::string> words = {"x", "y", "z"};
+  SplitWords("P Q R", " ", words);
+  EXPECT_EQ(words, (std::vector<std::string>{"R", "P", "Q"}));
+  std::vector<std::string> none;
+  SplitWords("P Q", " ", none);
+  EXPECT_EQ(none, (std::vector<std::string>{"P Q"}));
 }
 
 }  // namespace
