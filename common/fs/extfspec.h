@@ -2,7 +2,8 @@
 // "." and ".." steps, long names, "/" as separator) into a fully qualified, upper-case DOS path
 // with 8.3 name parts, adds a default extension, expands a directory to "*.*" in it, and reports
 // malformed specs, missing drives and missing directories. Uses the drive and directory services
-// of file_services.h and leaves the current drive as it found it.
+// of file_services.h and leaves the current drive as it found it; like them, it belongs to the
+// main thread (the drive state is program-wide and not locked).
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // Character-code notation in switch values: "&H" followed by pairs of hex digits (one character
 // per pair) and "\" followed by exactly three decimal digits; the word NULL stands for an empty
-// value. TranslateCodes is the one routine that reads it.
+// value. TranslateCodes is the one routine that reads it; it keeps no state (any thread).
 #pragma once
 
 #include <string>
