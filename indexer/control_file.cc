@@ -98,10 +98,7 @@ Status RunEntry(RunState& state, const std::string& line, const ListEntry& entry
   if (name.find_first_of("*?") != std::string::npos) {
     return WalkDirectory(state, dir, name, entry.state.desc_mode, entry.desc, 0, area);
   }
-  LEXI_RETURN_IF_ERROR(
-      IndexDocument(state, dir, name, entry.state.desc_mode, entry.desc, nullptr, area));
-  // Written back even when not read again, so that the row carries this run's generation.
-  return FinishItem(state, true);
+  return IndexDocument(state, dir, name, entry.state.desc_mode, entry.desc, nullptr, area);
 }
 
 }  // namespace

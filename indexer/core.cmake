@@ -3,6 +3,7 @@ add_library(lexi_indexer_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/word_list.cc
   ${CMAKE_CURRENT_LIST_DIR}/word_runs.cc
   ${CMAKE_CURRENT_LIST_DIR}/document_reader.cc
+  ${CMAKE_CURRENT_LIST_DIR}/document_items.cc
   ${CMAKE_CURRENT_LIST_DIR}/document_blocks.cc
   ${CMAKE_CURRENT_LIST_DIR}/read_ahead.cc
   ${CMAKE_CURRENT_LIST_DIR}/finish.cc)

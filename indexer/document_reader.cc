@@ -1,7 +1,7 @@
-// The document reader. A document is looked up by name; it is read again whenever its date, time
-// or size differs from its stored row, and a document read again replaces all of its FileInfo
-// rows (its old split items included) with the items of this reading, so that its rows are
-// always exactly items 1, 2, ... of one generation.
+// The document reader. A document is looked up by name; a new one is read unless an exclusion
+// pattern matches it, a known one is read again exactly when its date, time or size differs from
+// its stored row, and an empty file is never read. Known documents that are not read are written
+// back (document_items.cc) so that they carry this run's generation.
 #include "indexer/document_reader.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/console/console.h"
 #include "common/fs/dos_names.h"
@@ -19,27 +20,29 @@
 #include "common/text/number_format.h"
 #include "common/text/strings.h"
 #include "indexer/document_blocks.h"
+#include "indexer/document_items.h"
 #include "indexer/read_ahead.h"
 #include "indexer/word_list.h"
 
 namespace lexi {
 namespace {
 
+// Screen positions of the reader's lines.
+constexpr int kParsingRow = 9;    // "Parsing", the number and the path of the document read
+constexpr int kSpinnerCol = 14;   // the spinner, on the parsing line
+constexpr int kSpinnerAttr = 12;  // bright red on black
+constexpr int kDebugRow = 15;     // with /DEBUG: the block or line being read
+
 constexpr unsigned char kSpinner[8] = {46, 176, 177, 178, 219, 178, 177, 176};
 
 void ShowSpinner(const RunState& state) {
-  PrintAt(std::string(1, static_cast<char>(kSpinner[(state.spinner_pos - 1) & 7])), 9, 14, 12);
+  PrintAt(std::string(1, static_cast<char>(kSpinner[(state.spinner_pos - 1) & 7])), kParsingRow,
+          kSpinnerCol, kSpinnerAttr);
 }
 
 void AdvanceSpinner(RunState& state) {
   ShowSpinner(state);
   state.spinner_pos = state.spinner_pos >= 8 ? 1 : state.spinner_pos + 1;
-}
-
-void WriteTrace(RunState& state, const std::string& line) {
-  if (state.trace == nullptr) return;
-  std::string out = line + "\r\n";
-  std::fwrite(out.data(), 1, out.size(), state.trace);
 }
 
 std::string Cut(std::string_view text, std::size_t width) {
@@ -51,11 +54,23 @@ std::string RightStrip(std::string text) {
   return text;
 }
 
+// One document as IndexDocument hands it to the steps below.
+struct Document {
+  const std::string& dir;
+  const std::string& name;
+  std::string path;  // dir and name joined
+  DescMode desc_mode;
+  // Settled by the mode: the given text, the name, or "*" until the first line is known.
+  std::string desc;
+  const SearchRecord* found;  // the walker's search record, or nullptr for a file named directly
+  const std::string& area;
+};
+
 // The 8-character yy-mm-dd date, 5-character hh:mm time and size of the document.
 struct FileFacts {
   std::string date;
   std::string time;
-  int32_t size = 0;
+  int32_t size = 0;  // the low 32 bits, as the Size column holds them
 };
 
 FileFacts GetFileFacts(const std::string& path, const SearchRecord* found) {
@@ -80,179 +95,331 @@ FileFacts GetFileFacts(const std::string& path, const SearchRecord* found) {
   return facts;
 }
 
-// Looks the document up by name (ByName current). Leaves InfoRow holding its row when found;
-// otherwise InfoRow.FileName is empty so that nothing of another document is written back.
-Status LookUp(RunState& state, const std::string& name, const std::string& dir,
-              const std::string& desc, bool* found_elsewhere) {
+// What the lookup found of the document in FileInfo.
+enum class Known {
+  kNo,         // no row: a new document
+  kHere,       // its row under this run's /AREA=
+  kElsewhere,  // its row (the same name and directory) under another area
+};
+
+// Looks the document up by name (ByName current); a row found is left in *row and is the
+// table's current row.
+Status LookUp(RunState& state, const Document& doc, FileInfoRow* row, Known* known) {
   TableStore& store = *state.store;
   const int table = state.file_info;
+  *known = Known::kNo;
   // The key is cut as the columns cut the stored values, so a long directory is found again.
-  const std::string key_name = Cut(name, 12);
-  const std::string key_dir = Cut(dir, 67);
+  const std::string key_name = Cut(doc.name, 12);
+  const std::string key_dir = Cut(doc.dir, 67);
   const std::string key_area = Cut(state.settings->area, 8);
   LEXI_RETURN_IF_ERROR(store.SeekEqual(table, {key_name, key_dir, key_area}));
   if (!store.AtEnd(table)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, table, &state.info_row));
-    state.found_existing = true;
-    if (desc != "*") state.info_row.FileDesc.Set(desc);
+    LEXI_RETURN_IF_ERROR(ReadRow(store, table, row));
+    *known = Known::kHere;
     return Status::Ok();
   }
   LEXI_RETURN_IF_ERROR(store.SeekGreaterOrEqual(table, {key_name, key_dir}));
-  if (!store.AtEnd(table)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, table, &state.info_row));
-    if (state.info_row.FileName.Get() == RightStrip(key_name) &&
-        state.info_row.DirName.Get() == RightStrip(key_dir)) {
-      state.found_existing = true;
-      *found_elsewhere = true;
-      return Status::Ok();
-    }
+  if (store.AtEnd(table)) return Status::Ok();
+  FileInfoRow next;
+  LEXI_RETURN_IF_ERROR(ReadRow(store, table, &next));
+  if (next.FileName.Get() == RightStrip(key_name) && next.DirName.Get() == RightStrip(key_dir)) {
+    *row = next;
+    *known = Known::kElsewhere;
   }
-  state.info_row.FileName.Set("");
   return Status::Ok();
 }
 
-// Removes every FileInfo row of `doc_num` (ByDoc), leaving ByName current again.
-Status DeleteDocRows(RunState& state, int32_t doc_num) {
-  TableStore& store = *state.store;
-  const int table = state.file_info;
-  FileInfoRow row;
-  LEXI_RETURN_IF_ERROR(store.SetIndex(table, kByDoc));
-  LEXI_RETURN_IF_ERROR(store.SeekEqual(table, {KeyValue(int64_t{doc_num})}));
-  while (!store.AtEnd(table)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, table, &row));
-    if (row.DocNum != doc_num) break;
-    LEXI_RETURN_IF_ERROR(store.DeleteRow(table));
-    LEXI_RETURN_IF_ERROR(store.MoveNext(table));
-  }
-  return store.SetIndex(table, kByName);
-}
-
-// Writes a known document that was not read again back: the row found by name from InfoRow,
-// and every other split item of the document with this run's generation and area.
-Status WriteBackItems(RunState& state) {
-  TableStore& store = *state.store;
-  const int table = state.file_info;
-  if (state.info_row.SplitDelim.Get().empty()) return UpdateRow(store, table, state.info_row);
-  const int32_t doc_num = state.info_row.DocNum;
-  FileInfoRow row;
-  LEXI_RETURN_IF_ERROR(store.SetIndex(table, kByDoc));
-  LEXI_RETURN_IF_ERROR(store.SeekEqual(table, {KeyValue(int64_t{doc_num})}));
-  while (!store.AtEnd(table)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, table, &row));
-    if (row.DocNum != doc_num) break;
-    FileInfoRow updated = row;
-    if (row.SplitItem == state.info_row.SplitItem) {
-      updated = state.info_row;
-    } else {
-      updated.Processed = state.info_row.Processed;
-      updated.DirArea = state.info_row.DirArea;
+// Whether the document is to be read, its size aside: a new one unless an exclusion pattern
+// matches its name, a known one exactly when its date, time or size changed.
+bool Wanted(const RunState& state, const Document& doc, const FileFacts& facts,
+            const FileInfoRow& row, Known known) {
+  if (known == Known::kNo) {
+    for (const std::string& pattern : state.entry.exclusions) {
+      if (MatchesPattern(pattern, doc.name)) return false;
     }
-    if (!(updated == row)) LEXI_RETURN_IF_ERROR(UpdateRow(store, table, updated));
-    LEXI_RETURN_IF_ERROR(store.MoveNext(table));
+    return true;
   }
-  return store.SetIndex(table, kByName);
+  FixedText<8> date;
+  date.Set(facts.date);
+  FixedText<5> time;
+  time.Set(facts.time);
+  return !(row.Date == date) || !(row.Time == time) || row.Size != facts.size;
 }
 
-// Opens a document for reading: only a regular file is read (a pipe or device could wait
-// forever), so it is opened without waiting and checked before any byte is read. Returns the
-// descriptor (or -1) and sets *size to the file's full size.
-int OpenDocument(const std::optional<std::string>& host, int64_t* size) {
-  *size = -1;
-  if (!host) return -1;
-  int fd = open(host->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  *size = st.st_size;
-  return fd;
+// The size of a document to be read: the size column holds the low 32 bits, so one that reads
+// 0 or less is asked of the file.
+int64_t TrueSize(const Document& doc, const FileFacts& facts) {
+  return facts.size > 0 ? facts.size : std::max<int64_t>(FileSize64(doc.path), 0);
 }
 
-// Reads the whole document (open as `fd`, -1 when it could not be opened, `remaining` bytes
-// long) in blocks cut after their last line end; closes `fd`.
-Status ReadBlocks(RunState& state, const std::string& path, int fd, int64_t remaining,
-                  DescMode desc_mode) {
-  DocumentBlocks blocks(fd, remaining);
+// A known document that is not read: its row takes this run's area when it was found under
+// another one, and the entry's description unless that comes from the first line.
+Status WriteBack(RunState& state, const Document& doc, FileInfoRow& row, Known known) {
+  if (known == Known::kElsewhere) row.DirArea.Set(doc.area);
+  if (doc.desc != "*") row.FileDesc.Set(doc.desc);
+  return WriteBackDocument(state, row);
+}
+
+// The row of the first item of a document to be read; counts the document.
+void StartItems(RunState& state, const Document& doc, const FileFacts& facts, FileInfoRow& row) {
+  state.split_counter = 1;
+  row.DirArea.Set(doc.area);
+  row.DirName.Set(doc.dir);
+  row.FileName.Set(doc.name);
+  row.Date.Set(facts.date);
+  row.Time.Set(facts.time);
+  row.Size = facts.size;
+  row.FileDesc.Set(doc.desc);
+  row.SplitItem = 1;
+  row.SplitDelim.Set(state.entry.split);
+  row.SplitLine1 = 0;
+  if (state.docs_indexed < INT32_MAX) ++state.docs_indexed;
+}
+
+// Where the text of a document to be read comes from: what a read-ahead worker found in it, or
+// the file itself, opened here and closed when this goes.
+class Source {
+ public:
+  Source() = default;
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  ~Source() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // Takes the worker's outcome for the current match of `found`, when there is a usable one.
+  bool TakeAhead(const RunState& state, const SearchRecord& found, const std::string& desc) {
+    if (!ReadAheadTake(state, found, desc, &ahead_)) return false;
+    from_ahead_ = true;
+    opened_size_ = ahead_.opened_size;
+    return true;
+  }
+
+  // Opens the file: only a regular file is read (a pipe or device could wait forever), so it is
+  // opened without waiting and checked before any byte is read.
+  void Open(const std::string& path) {
+    host_ = HostPath(path);
+    if (!host_) return;
+    fd_ = open(host_->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    struct stat st;
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd_);
+      fd_ = -1;
+      return;
+    }
+    opened_size_ = st.st_size;
+  }
+
+  bool from_ahead() const { return from_ahead_; }
+  const AheadDocument& ahead() const { return ahead_; }
+  const std::optional<std::string>& host() const { return host_; }
+  int fd() const { return fd_; }                        // -1: not open
+  int64_t opened_size() const { return opened_size_; }  // -1: not opened
+
+ private:
+  bool from_ahead_ = false;
+  AheadDocument ahead_;
+  std::optional<std::string> host_;
+  int fd_ = -1;
+  int64_t opened_size_ = -1;
+};
+
+// The document's number: a new one, or the known one, whose old word rows and FileInfo rows go
+// (the items of this reading replace them).
+Status Number(RunState& state, FileInfoRow& row, Known known) {
+  if (known == Known::kNo) {
+    ++state.max_doc_num;
+    state.cur_doc_num = row.DocNum = state.max_doc_num;
+    return Status::Ok();
+  }
+  state.cur_doc_num = row.DocNum;
+  if (state.disposition == Disposition::kNew) {
+    LEXI_RETURN_IF_ERROR(
+        DeleteDocWordsUnindexed(state, *state.store, state.word_rec, state.cur_doc_num));
+  } else {
+    LEXI_RETURN_IF_ERROR(DeleteDocWords(state, *state.store, state.word_rec, state.cur_doc_num));
+  }
+  return DeleteDocRows(state, state.cur_doc_num);
+}
+
+// Counts the description's words, weighted by /W, into the first item; they do not count in its
+// WordCt.
+Status CountDescription(RunState& state, const std::string& desc, const Source& source) {
+  ClearDocWords(state.doc_words);
+  state.words_in_item = 0;
+  if (source.from_ahead()) {
+    // The worker cut the description first, as below; only rows it had to write are left.
+    LEXI_RETURN_IF_ERROR(InsertWordRows(state, source.ahead().desc_rows));
+  } else if (state.settings->title_weight != 0) {
+    std::string copy = desc;
+    LEXI_RETURN_IF_ERROR(AddWords(state, copy, state.settings->title_weight));
+  }
+  state.words_in_item = 0;
+  return Status::Ok();
+}
+
+// Line 9 names the document about to be read, and the spinner shows beside it.
+void ShowParsing(RunState& state, const std::string& path) {
+  Locate(kParsingRow, 1);
+  PrintLine(FormatUsing("Parsing ####   \\                                         \\",
+                        {state.docs_indexed, path}));
+  ShowSpinner(state);
+}
+
+// Polls the keyboard once without waiting (another key is discarded). True on Esc, which is
+// reported and stops the run.
+bool EscapePressed(RunState& state) {
+  if (ReadKeyNow().ch != kKeyEsc) return false;
+  PrintLine("Escape pressed.  Aborting...");
+  state.stop = RunStop::kEscape;
+  ClearDocWords(state.doc_words);
+  return true;
+}
+
+void ShowDebugLine(const char* picture, int64_t number, const std::string& path) {
+  Locate(kDebugRow, 1);
+  PrintLine(FormatUsing(picture, {number, path}));
+}
+
+// Reads the whole document from `fd` (-1 when it could not be opened; `size` bytes long) in
+// blocks cut after their last line end, as one item.
+Status ReadBlocks(RunState& state, FileInfoRow& row, const Document& doc, int fd, int64_t size) {
+  DocumentBlocks blocks(fd, size);
   while (blocks.Begin()) {
     if (state.trace != nullptr) {
-      Locate(15, 1);
-      PrintLine(FormatUsing("DEBUG:  Block #####  in file \\                            \\",
-                            {blocks.number(), path}));
+      ShowDebugLine("DEBUG:  Block #####  in file \\                            \\",
+                    blocks.number(), doc.path);
     }
     AdvanceSpinner(state);
     // Not text: nothing of the file counts, and a first-line description stays "*".
     if (!blocks.Read()) break;
-    if (blocks.number() == 1 && desc_mode == DescMode::kFirstLine)
-      state.info_row.FileDesc.Set(*blocks.first_line());
-    Status status = AddBlockWords(state, blocks.data(), blocks.size(), 1);
-    if (!status.ok()) {
-      if (fd >= 0) close(fd);
-      return status;
+    if (blocks.number() == 1 && doc.desc_mode == DescMode::kFirstLine) {
+      row.FileDesc.Set(*blocks.first_line());
     }
+    LEXI_RETURN_IF_ERROR(AddBlockWords(state, blocks.data(), blocks.size(), 1));
   }
-  if (fd >= 0) close(fd);
-  state.info_row.SplitLine2 = -1;
-  state.info_row.WordCt = state.words_in_item;
-  return FinishItem(state, true);
+  row.SplitLine2 = -1;
+  row.WordCt = state.words_in_item;
+  return FinishItem(state, row, true);
 }
 
 // Replays what a read-ahead worker found in the document, as ReadBlocks would have done it.
-Status ReplayBlocks(RunState& state, const AheadDocument& ahead, DescMode desc_mode) {
+Status ReplayBlocks(RunState& state, FileInfoRow& row, const Document& doc,
+                    const AheadDocument& ahead) {
   for (int i = 0; i < ahead.blocks; ++i) AdvanceSpinner(state);
-  if (desc_mode == DescMode::kFirstLine && ahead.first_line)
-    state.info_row.FileDesc.Set(*ahead.first_line);
+  if (doc.desc_mode == DescMode::kFirstLine && ahead.first_line) {
+    row.FileDesc.Set(*ahead.first_line);
+  }
   LEXI_RETURN_IF_ERROR(InsertWordRows(state, ahead.rows));
   state.words_in_item = ahead.words_in_item;
-  state.info_row.SplitLine2 = -1;
-  state.info_row.WordCt = state.words_in_item;
-  return FinishItem(state, true);
+  row.SplitLine2 = -1;
+  row.WordCt = state.words_in_item;
+  return FinishItem(state, row, true);
 }
 
-// Reads the document line by line as a sequence of items that begin at the split string.
-Status ReadLines(RunState& state, const std::string& path, const std::optional<std::string>& host,
-                 DescMode desc_mode) {
+// Line reading: the items of a document begin at the lines that hold the split string.
+class SplitItems {
+ public:
+  SplitItems(RunState& state, FileInfoRow& row, const Document& doc)
+      : state_(state), row_(row), doc_(doc), delimiter_(state.entry.split) {
+    REPLACST(delimiter_, "\r\n", "", nullptr, nullptr);
+    row_.SplitLine1 = 1;
+  }
+
+  // One line of the document (which may be changed).
+  Status Line(std::string& line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line_num_ < INT32_MAX) ++line_num_;
+    if (item_lines_ != 0 || !line.empty()) ++item_lines_;
+    if (state_.trace != nullptr) {
+      ShowDebugLine("DEBUG:  Line ######  in file \\                            \\", line_num_,
+                    doc_.path);
+    }
+    AdvanceSpinner(state_);
+    // An empty delimiter (a split string of line ends alone) can never be on a line.
+    if (!delimiter_.empty() && line.find(delimiter_) != std::string::npos) {
+      LEXI_RETURN_IF_ERROR(StartItem(line));
+    }
+    if (item_lines_ == 1 && doc_.desc_mode == DescMode::kFirstLine) row_.FileDesc.Set(line);
+    return AddBlockWords(state_, line.data(), line.size(), 1);
+  }
+
+  // After the last line: the last item ends.
+  Status End() {
+    row_.SplitLine2 = line_num_;
+    row_.WordCt = state_.words_in_item;
+    return FinishItem(state_, row_, true);
+  }
+
+ private:
+  // A line holding the delimiter begins an item; the one before it (if any line came before)
+  // ends. A line that is more than the delimiter loses it and is the item's first line.
+  Status StartItem(std::string& line) {
+    if (line_num_ > 1) {
+      row_.SplitLine2 = line_num_ - 1;
+      row_.WordCt = state_.words_in_item;
+      LEXI_RETURN_IF_ERROR(FinishItem(state_, row_, false));
+    }
+    if (line != delimiter_) {
+      item_lines_ = 1;
+      REPLACST(line, delimiter_, "", nullptr, nullptr);
+    } else {
+      item_lines_ = 0;
+    }
+    row_.SplitLine1 = line_num_;
+    return Status::Ok();
+  }
+
+  RunState& state_;
+  FileInfoRow& row_;
+  const Document& doc_;
+  std::string delimiter_;
+  int32_t line_num_ = 0;
+  int32_t item_lines_ = 0;  // lines of the item from its first non-empty one
+};
+
+// Reads the document (from `host`, when it resolved) line by line as a sequence of items.
+Status ReadLines(RunState& state, FileInfoRow& row, const Document& doc,
+                 const std::optional<std::string>& host) {
   LineReader reader;
   if (host) reader.OpenHost(*host);
-  std::string delimiter = state.entry.split;
-  REPLACST(delimiter, "\r\n", "", nullptr, nullptr);
-  state.info_row.SplitLine1 = 1;
-  int32_t line_num = 0;
-  int32_t item_lines = 0;
+  SplitItems items(state, row, doc);
   std::string line;
   while (reader.is_open() && reader.ReadLine(&line)) {
-    line = RightStrip(std::move(line));
-    if (line_num < INT32_MAX) ++line_num;
-    if (item_lines != 0 || !line.empty()) ++item_lines;
-    if (state.trace != nullptr) {
-      Locate(15, 1);
-      PrintLine(FormatUsing("DEBUG:  Line ######  in file \\                            \\",
-                            {line_num, path}));
-    }
-    AdvanceSpinner(state);
-    // An empty delimiter (a split string of line ends alone) can never be on a line.
-    if (!delimiter.empty() && line.find(delimiter) != std::string::npos) {
-      if (line_num > 1) {
-        state.info_row.SplitLine2 = line_num - 1;
-        state.info_row.WordCt = state.words_in_item;
-        LEXI_RETURN_IF_ERROR(FinishItem(state, false));
-      }
-      if (line != delimiter) {
-        item_lines = 1;
-        REPLACST(line, delimiter, "", nullptr, nullptr);
-      } else {
-        item_lines = 0;
-      }
-      state.info_row.SplitLine1 = line_num;
-    }
-    if (item_lines == 1 && desc_mode == DescMode::kFirstLine) state.info_row.FileDesc.Set(line);
-    LEXI_RETURN_IF_ERROR(AddBlockWords(state, line.data(), line.size(), 1));
+    LEXI_RETURN_IF_ERROR(items.Line(line));
   }
   reader.Close();
-  state.info_row.SplitLine2 = line_num;
-  state.info_row.WordCt = state.words_in_item;
-  return FinishItem(state, true);
+  return items.End();
+}
+
+// Reads a document found to be read: its number, its description words, the screen, Esc, then
+// its text.
+Status Read(RunState& state, const Document& doc, const FileFacts& facts, int64_t size,
+            FileInfoRow& row, Known known) {
+  StartItems(state, doc, facts, row);
+  // The file is resolved and opened once; its size as opened counts in the byte total.
+  Source source;
+  const bool ahead =
+      doc.found != nullptr && known == Known::kNo && source.TakeAhead(state, *doc.found, doc.desc);
+  if (!ahead) source.Open(doc.path);
+  if (facts.size > 0) size = std::max<int64_t>(source.opened_size(), facts.size);
+  state.bytes_indexed += size;
+  LEXI_RETURN_IF_ERROR(Number(state, row, known));
+  LEXI_RETURN_IF_ERROR(CountDescription(state, doc.desc, source));
+  ShowParsing(state, doc.path);
+  if (EscapePressed(state)) return Status::Ok();
+  if (source.from_ahead()) return ReplayBlocks(state, row, doc, source.ahead());
+  if (state.entry.split.empty()) {
+    return ReadBlocks(state, row, doc, source.fd(), source.opened_size());
+  }
+  return ReadLines(state, row, doc, source.host());
+}
+
+std::string DescriptionFor(DescMode mode, const std::string& name, std::string desc) {
+  if (mode == DescMode::kFileName) return name;
+  if (mode == DescMode::kFirstLine) return "*";
+  return desc;
 }
 
 }  // namespace
@@ -264,163 +431,15 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
   const FileFacts facts = GetFileFacts(path, found);
   // Workers read the files that follow in the search while this one is written.
   if (found != nullptr) ReadAheadSchedule(state, dir, *found, desc_mode, desc);
-
-  bool include = true;
-  for (const std::string& pattern : state.entry.exclusions) {
-    if (MatchesPattern(pattern, name)) include = false;
-  }
-
-  state.found_existing = false;
-  bool found_elsewhere = false;
-  if (desc_mode == DescMode::kFileName) desc = name;
-  if (desc_mode == DescMode::kFirstLine) desc = "*";
-  LEXI_RETURN_IF_ERROR(LookUp(state, name, dir, desc, &found_elsewhere));
-
-  FileInfoRow& row = state.info_row;
-  if (state.found_existing) {
-    // Any change of date, time or size means the file was written since it was indexed.
-    FixedText<8> date;
-    date.Set(facts.date);
-    FixedText<5> time;
-    time.Set(facts.time);
-    include = !(row.Date == date) || !(row.Time == time) || row.Size != facts.size;
-  }
-  // The size column holds the low 32 bits; the true size decides whether the file is empty.
-  int64_t size64 = facts.size;
-  if (include && facts.size <= 0) size64 = std::max<int64_t>(FileSize64(path), 0);
-  if (size64 == 0) include = false;
-
-  if (!include) {
-    if (found_elsewhere) row.DirArea.Set(area);
-    if (desc != "*") row.FileDesc.Set(desc);
-    return Status::Ok();
-  }
-
-  state.split_counter = 1;
-  row.DirArea.Set(area);
-  row.DirName.Set(dir);
-  row.FileName.Set(name);
-  row.Date.Set(facts.date);
-  row.Time.Set(facts.time);
-  row.Size = facts.size;
-  row.FileDesc.Set(desc);
-  row.SplitItem = 1;
-  row.SplitDelim.Set(state.entry.split);
-  row.SplitLine1 = 0;
-  if (state.docs_indexed < INT32_MAX) ++state.docs_indexed;
-  // The file is resolved and opened once; its size as opened counts in the byte total.
-  int64_t opened_size = -1;
-  AheadDocument ahead;
-  const bool read_ahead =
-      found != nullptr && !state.found_existing && ReadAheadTake(state, *found, desc, &ahead);
-  std::optional<std::string> host;
-  int fd = -1;
-  if (read_ahead) {
-    opened_size = ahead.opened_size;
-  } else {
-    host = HostPath(path);
-    fd = OpenDocument(host, &opened_size);
-  }
-  if (facts.size > 0) size64 = std::max<int64_t>(opened_size, facts.size);
-  state.bytes_indexed += size64;
-  // Whatever happens below, the descriptor is closed: by ReadBlocks, or here.
-  struct FdCloser {
-    int* fd;
-    ~FdCloser() {
-      if (*fd >= 0) close(*fd);
-    }
-  } closer{&fd};
-
-  if (!state.found_existing) {
-    ++state.max_doc_num;
-    state.cur_doc_num = row.DocNum = state.max_doc_num;
-  } else {
-    state.cur_doc_num = row.DocNum;
-    if (state.disposition == Disposition::kNew) {
-      LEXI_RETURN_IF_ERROR(
-          DeleteDocWordsUnindexed(state, *state.store, state.word_rec, state.cur_doc_num));
-    } else {
-      LEXI_RETURN_IF_ERROR(DeleteDocWords(state, *state.store, state.word_rec, state.cur_doc_num));
-    }
-    // The items of this reading replace every old row of the document.
-    LEXI_RETURN_IF_ERROR(DeleteDocRows(state, state.cur_doc_num));
-    state.found_existing = false;
-  }
-
-  ClearDocWords(state.doc_words);
-  state.words_in_item = 0;
-  if (read_ahead) {
-    // The worker cut the description first, as below; only rows it had to write are left.
-    LEXI_RETURN_IF_ERROR(InsertWordRows(state, ahead.desc_rows));
-  } else if (state.settings->title_weight != 0) {
-    std::string copy = desc;
-    LEXI_RETURN_IF_ERROR(AddWords(state, copy, state.settings->title_weight));
-  }
-  state.words_in_item = 0;
-
-  Locate(9, 1);
-  PrintLine(FormatUsing("Parsing ####   \\                                         \\",
-                        {state.docs_indexed, path}));
-  ShowSpinner(state);
-
-  Key key = ReadKeyNow();
-  if (key.ch == kKeyEsc) {
-    PrintLine("Escape pressed.  Aborting...");
-    state.stop = RunStop::kEscape;
-    row.FileName.Set("");
-    ClearDocWords(state.doc_words);
-    return Status::Ok();
-  }
-
-  if (read_ahead) return ReplayBlocks(state, ahead, desc_mode);
-  if (state.entry.split.empty()) {
-    const int blocks_fd = fd;
-    fd = -1;
-    return ReadBlocks(state, path, blocks_fd, opened_size, desc_mode);
-  }
-  return ReadLines(state, path, host, desc_mode);
-}
-
-Status FinishItem(RunState& state, bool last) {
-  FileInfoRow& row = state.info_row;
-  if (row.FileName.Get().empty()) return Status::Ok();
-  if (!state.doc_words.entries.empty()) LEXI_RETURN_IF_ERROR(FlushWords(state, true));
-  row.Processed = state.run_generation;
-  if (state.found_existing) {
-    LEXI_RETURN_IF_ERROR(WriteBackItems(state));
-  } else {
-    LEXI_RETURN_IF_ERROR(InsertRow(*state.store, state.file_info, row));
-  }
-
-  int32_t total = 0;
-  LEXI_RETURN_IF_ERROR(state.store->RowCount(state.word_rec, &total));
-  total = WorkWordRowCount(state, total);
-  Locate(8, 1);
-  PrintLine(FormatUsing(
-      "\\      \\: \\                                      \\ Words #####  Total ######",
-      {TimeOfDay(), row.DirName.Get() + row.FileName.Get(), state.words_in_item, total}));
-
-  if (state.trace != nullptr) {
-    auto num = [](int64_t n) { return ConsoleNumber(n); };
-    WriteTrace(state, PrintZones({num(row.DocNum), std::string(row.DirArea.Raw()),
-                                  std::string(row.DirName.Raw())}));
-    WriteTrace(state, PrintZones({"", num(row.SplitItem), num(row.SplitLine1), num(row.SplitLine2),
-                                  std::string(row.SplitDelim.Raw())}));
-    WriteTrace(state, PrintZones({"", std::string(row.FileName.Raw()), std::string(row.Date.Raw()),
-                                  std::string(row.Time.Raw())}));
-    WriteTrace(state, PrintZones({"", num(row.Size), num(row.WordCt), num(row.Processed)}));
-    WriteTrace(state, PrintZones({"", std::string(row.FileDesc.Raw())}));
-  }
-
-  if (last) {
-    row.FileName.Set("");
-    state.found_existing = false;
-  } else {
-    ++state.split_counter;
-    row.SplitItem = state.split_counter;
-  }
-  state.words_in_item = 0;
-  return Status::Ok();
+  desc = DescriptionFor(desc_mode, name, std::move(desc));
+  const Document doc{dir, name, path, desc_mode, std::move(desc), found, area};
+  FileInfoRow row;
+  Known known = Known::kNo;
+  LEXI_RETURN_IF_ERROR(LookUp(state, doc, &row, &known));
+  const int64_t size = Wanted(state, doc, facts, row, known) ? TrueSize(doc, facts) : 0;
+  if (size != 0) return Read(state, doc, facts, size, row, known);
+  if (known == Known::kNo) return Status::Ok();
+  return WriteBack(state, doc, row, known);
 }
 
 }  // namespace lexi

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "common/fs/file_services.h"
 #include "common/base/status.h"
+#include "common/fs/file_services.h"
 #include "indexer/run_state.h"
 
 namespace lexi {
@@ -17,14 +17,13 @@ namespace lexi {
 // `found` is the walker's search record of the file's level, or nullptr for a file named
 // directly; `area` is stored in every row written. Preconditions: state.file_info open with
 // ByName current; state.word_rec open with no index (new database) or ByDoc current.
-// Returns a store failure's Status; a document that cannot be opened or is not text is skipped
-// with its message and Ok.
+// Writes every row of the document itself: the items read, or, for a known document that is not
+// read again, its rows written back with this run's generation; a new document that is not read
+// gets no row. Esc, polled once before reading, sets state.stop to kEscape and nothing of the
+// document is written. Returns a store failure's Status; a document that cannot be opened or is
+// not text is skipped with its message and Ok.
 Status IndexDocument(RunState& state, const std::string& dir, const std::string& name,
                      DescMode desc_mode, std::string desc, const SearchRecord* found,
                      const std::string& area);
-
-// Ends the current item: flushes its words and writes its FileInfo row from state.info_row.
-// `last` is true for the last item of the document (or the whole document without a split).
-Status FinishItem(RunState& state, bool last);
 
 }  // namespace lexi

@@ -262,8 +262,8 @@ Status SettleGenerations(RunState& state, int words) {
   LEXI_RETURN_IF_ERROR(store.SetIndex(info, kByName));
   LEXI_RETURN_IF_ERROR(store.MoveFirst(info));
   while (!store.AtEnd(info)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, info, &state.info_row));
-    FileInfoRow& row = state.info_row;
+    FileInfoRow row;
+    LEXI_RETURN_IF_ERROR(ReadRow(store, info, &row));
     if (row.Processed != state.run_generation) {
       if (update) {
         WriteTrace(state, "DEBUG: Deleting references to" + ConsoleNumber(int64_t{row.DocNum}) +
@@ -320,9 +320,10 @@ Status WriteListing(RunState& state, const RunFiles& files) {
   Status status = store.SetIndex(info, kByName);
   if (status.ok()) status = store.MoveFirst(info);
   while (status.ok() && !store.AtEnd(info)) {
-    status = ReadRow(store, info, &state.info_row);
+    FileInfoRow row;
+    status = ReadRow(store, info, &row);
     if (!status.ok()) break;
-    const std::string line = ListingLine(state.info_row);
+    const std::string line = ListingLine(row);
     if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
       status = Status::Error("Cannot write the listing file " + files.listing);
       break;

@@ -278,7 +278,6 @@ void RunIndexer() {
   OpenWorkTables(run);
 
   state.docs_indexed = 0;
-  state.info_row.FileName.Set("");
   if (run.settings.control_kind == 'F') {
     Check(ReadDirectoryList(state, run.settings.control_file));
   } else {

@@ -68,7 +68,6 @@ struct RunState {
   // (which then stays empty); null when the rows go to the table.
   std::shared_ptr<WordRuns> word_runs;
 
-  FileInfoRow info_row;       // the one FileInfo row buffer
   WordRecRow word_row;        // the one WordRec row buffer
 
   EntryState entry;
@@ -76,7 +75,6 @@ struct RunState {
   // The document being indexed.
   int32_t cur_doc_num = 0;
   int16_t split_counter = 1;
-  bool found_existing = false;
   DocWords doc_words;         // distinct words of the current item
   int32_t words_in_item = 0;
 

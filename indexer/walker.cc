@@ -54,7 +54,6 @@ Status WalkDirectory(RunState& state, const std::string& dir, const std::string&
     if ((FoundAttr(record) & kAttrDirectory) == 0) {
       if (MatchesPattern(pattern, name)) {
         LEXI_RETURN_IF_ERROR(IndexDocument(state, dir, name, desc_mode, desc, &record, area));
-        LEXI_RETURN_IF_ERROR(FinishItem(state, true));
         if (state.stop != RunStop::kNone) return Status::Ok();
       }
     } else if (state.entry.subdirs && name != "." && name != "..") {

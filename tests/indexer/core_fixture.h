@@ -91,12 +91,10 @@ class CoreFixture : public DriveFixture {
     ASSERT_TRUE(store_->SetIndex(state_.file_info, kByName).ok());
   }
 
-  // Indexes C:\WORK\DOCS\<name> as a directly named file, then writes it back as the callers do.
+  // Indexes C:\WORK\DOCS\<name> as a directly named file.
   Status Index(const std::string& name, const std::string& desc = "", DescMode desc_mode = kGiven,
                const std::string& dir = "C:\\WORK\\DOCS\\") {
-    Status status = IndexDocument(state_, dir, name, desc_mode, desc, nullptr, settings_.area);
-    if (!status.ok()) return status;
-    return FinishItem(state_, true);
+    return IndexDocument(state_, dir, name, desc_mode, desc, nullptr, settings_.area);
   }
 
   Status Finish() {

@@ -358,7 +358,6 @@ TEST_F(DocumentReaderTest, FileFactsFromTheWalkersSearchRecord) {
   ASSERT_EQ(FoundName(record), "W.TXT");
   StartRun(kNew);
   ASSERT_TRUE(IndexDocument(state_, "C:\\WORK\\DOCS\\", "W.TXT", kGiven, "", &record, "").ok());
-  ASSERT_TRUE(FinishItem(state_, true).ok());
   std::vector<FileInfoRow> rows = WorkInfoRows();
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].Date.Get(), "10-11-12");
@@ -402,7 +401,6 @@ TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
       EXPECT_TRUE(IndexDocument(state_, "C:\\WORK\\DOCS\\", FoundName(record), desc_mode,
                                 "Some words here", &record, "")
                       .ok());
-      EXPECT_TRUE(FinishItem(state_, true).ok());
     } while (FindNext(record) == 0);
     Outcome out{WorkWordRows(), WorkInfoRows(), {}};
     const std::vector<std::string> lines = PrintedLines();
