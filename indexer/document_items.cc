@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/console/console.h"
+#include "common/fs/file_services.h"
 #include "common/text/number_format.h"
 #include "indexdb/table_store.h"
 #include "indexer/word_list.h"
