@@ -1,7 +1,8 @@
 // The document reader: indexes one document (or, with a split string, each of its items) into
 // the work tables. It looks the document up in FileInfo by directory and name, decides whether it
-// must be read (new, or its date, time or size changed), reads it in blocks or lines, feeds the
-// words to the word list and writes the FileInfo row of every item.
+// must be read (new and not excluded by the entry's /X patterns, or known and its date, time or
+// size changed), reads it in blocks or lines, feeds the words to the word list and writes the
+// FileInfo row of every item.
 #pragma once
 
 #include <string>
@@ -20,8 +21,17 @@ namespace lexi {
 // Writes every row of the document itself: the items read, or, for a known document that is not
 // read again, its rows written back with this run's generation; a new document that is not read
 // gets no row. Esc, polled once before reading, sets state.stop to kEscape and nothing of the
-// document is written. Returns a store failure's Status; a document that cannot be opened or is
-// not text is skipped with its message and Ok.
+// document is written. Returns a store failure's Status, else Ok; nothing here prints a message
+// about the file itself:
+// - A document whose size is 0 is not read and gets no row (a known one is written back): an
+//   empty file, and a file named directly that does not exist or cannot be opened, whose size
+//   then reads 0.
+// - A file that the walker found (its size comes from the directory entry) but that cannot be
+//   opened is counted as read and gets its row with the words of its description only.
+// - A file read in blocks that is not text (no line end within its first 2000 bytes) gets its
+//   row as well, with the words of its description only: WordCt 0, and with /L1 its FileDesc
+//   stays "*". A split document is read line by line without this test.
+// - A file that shrinks while it is read ends at what could be read.
 Status IndexDocument(RunState& state, const std::string& dir, const std::string& name,
                      DescMode desc_mode, std::string desc, const SearchRecord* found,
                      const std::string& area);

@@ -3,7 +3,8 @@
 // produces exactly what the document reader would (the rows in the order they would be written,
 // the word count, the number of blocks, the first line), so the main thread only replays it: the
 // order of documents, their numbers, the rows, the screen lines and the files stay those of the
-// single straight flow. Only whole-document (block) reading of a new database is read ahead.
+// single straight flow. Only whole-document (block) reading of a new database without /DEBUG
+// (whose trace lines follow each block as it is read) is read ahead.
 #pragma once
 
 #include <cstdint>
