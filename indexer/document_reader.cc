@@ -188,7 +188,7 @@ class Source {
   }
 
   // Takes the worker's outcome for the current match of `found`, when there is a usable one.
-  bool TakeAhead(const RunState& state, const SearchRecord& found, const std::string& desc) {
+  bool TakeAhead(RunState& state, const SearchRecord& found, const std::string& desc) {
     if (!ReadAheadTake(state, found, desc, &ahead_)) return false;
     from_ahead_ = true;
     opened_size_ = ahead_.opened_size;

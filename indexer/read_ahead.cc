@@ -281,7 +281,7 @@ void ReadAheadSchedule(const RunState& state, const std::string& dir, const Sear
   }
 }
 
-bool ReadAheadTake(const RunState& state, const SearchRecord& record, const std::string& desc,
+bool ReadAheadTake(RunState& state, const SearchRecord& record, const std::string& desc,
                    AheadDocument* out) {
   Ahead& ahead = TheAhead();
   if (ahead.jobs.empty()) return false;
@@ -301,11 +301,19 @@ bool ReadAheadTake(const RunState& state, const SearchRecord& record, const std:
   for (auto before = ahead.jobs.begin(); before != it; ++before) ThePool().Drop(*before);
   ahead.jobs.erase(ahead.jobs.begin(), it + 1);
   ThePool().Wait(job);
-  if (!job->usable || !(job->inputs == InputsFor(state, host, entry, desc))) return false;
   struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !(StampOf(st) == job->stamp)) return false;
+  if (!job->usable || !(job->inputs == InputsFor(state, host, entry, desc)) ||
+      stat(host.c_str(), &st) != 0 || !(StampOf(st) == job->stamp)) {
+    ++state.read_ahead.dropped;
+    return false;
+  }
   *out = std::move(job->out);
+  ++state.read_ahead.taken;
   return true;
+}
+
+void ReadAheadSettle() {
+  for (const std::shared_ptr<Job>& job : TheAhead().jobs) ThePool().Wait(job);
 }
 
 void ReadAheadDiscard() {

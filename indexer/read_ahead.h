@@ -38,9 +38,14 @@ void ReadAheadSchedule(const RunState& state, const std::string& dir, const Sear
 // Takes the worker's outcome for the current match of `record` (the file the document reader is
 // about to read) read with the description `desc`, waiting for the worker when it is still
 // reading. False when no worker read it with the same inputs, or the file changed since: the
-// caller then reads it itself.
-bool ReadAheadTake(const RunState& state, const SearchRecord& record, const std::string& desc,
+// caller then reads it itself. Counts in state.read_ahead an outcome taken, and one there was
+// but that could not be used.
+bool ReadAheadTake(RunState& state, const SearchRecord& record, const std::string& desc,
                    AheadDocument* out);
+
+// Waits until the workers have read every document scheduled and not yet taken, so that a caller
+// knows they read what the files held up to now (a test that changes a file in between).
+void ReadAheadSettle();
 
 // Drops every outcome not yet taken (the end of the documents of a run).
 void ReadAheadDiscard();

@@ -33,6 +33,13 @@ struct EntryState {
 
 class WordRuns;
 
+// What reading ahead did in a run (read_ahead.h).
+struct ReadAheadCounts {
+  int64_t taken = 0;    // documents whose worker outcome was used instead of reading them
+  int64_t dropped = 0;  // outcomes not used: the file, the settings or the description changed
+                        // since the worker read it, or the worker could not read it
+};
+
 // Why the reading of the documents or the finishing stopped before its end, when nothing failed.
 // The stage that stops has printed its message; every loop above it returns at once, and the
 // main flow alone ends the run.
@@ -77,6 +84,8 @@ struct RunState {
   int16_t split_counter = 1;
   DocWords doc_words;         // distinct words of the current item
   int32_t words_in_item = 0;
+
+  ReadAheadCounts read_ahead;
 
   // Trace file with /DEBUG (lines end in CR LF); null otherwise.
   std::FILE* trace = nullptr;

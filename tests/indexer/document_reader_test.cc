@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "indexer/read_ahead.h"
 #include "tests/indexer/core_fixture.h"
 
 namespace lexi {
@@ -369,7 +370,8 @@ TEST_F(DocumentReaderTest, FileFactsFromTheWalkersSearchRecord) {
 // The documents of a directory search are read ahead by workers while the main thread writes the
 // ones before them. What that gives must be what reading each document on the spot gives (as
 // with /DEBUG, which is never read ahead): the same word rows in the same order, partial flushes
-// included, the same FileInfo rows and the same screen lines.
+// included, the same FileInfo rows and the same screen lines. Every document after the first
+// (the empty one aside) is taken from a worker.
 TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
   std::string many;  // more than 450 distinct words: flushed partway, words met again later
   for (int i = 0; i < 700; ++i) {
@@ -390,6 +392,7 @@ TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
     std::vector<WordRecRow> words;
     std::vector<FileInfoRow> infos;
     std::vector<std::string> lines;
+    ReadAheadCounts counts;
   };
   auto run = [&](DescMode desc_mode, bool on_the_spot) {
     StartRun(kNew);
@@ -402,7 +405,7 @@ TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
                                 "Some words here", &record, "")
                       .ok());
     } while (FindNext(record) == 0);
-    Outcome out{WorkWordRows(), WorkInfoRows(), {}};
+    Outcome out{WorkWordRows(), WorkInfoRows(), {}, state_.read_ahead};
     const std::vector<std::string> lines = PrintedLines();
     for (std::size_t i = first_line; i < lines.size(); ++i) {
       if (lines[i].rfind("DEBUG", 0) == 0) continue;
@@ -422,7 +425,45 @@ TEST_F(DocumentReaderTest, ReadAheadGivesWhatReadingOnTheSpotGives) {
     EXPECT_EQ(ahead.infos, spot.infos) << static_cast<int>(desc_mode);
     EXPECT_EQ(ahead.lines, spot.lines) << static_cast<int>(desc_mode);
     EXPECT_EQ(ahead.infos.size(), 6u) << static_cast<int>(desc_mode);  // the empty file gets no row
+    EXPECT_EQ(ahead.counts.taken, 5) << static_cast<int>(desc_mode);
+    EXPECT_EQ(ahead.counts.dropped, 0) << static_cast<int>(desc_mode);
+    EXPECT_EQ(spot.counts.taken, 0) << static_cast<int>(desc_mode);
   }
+}
+
+// An outcome is used only while it still tells what the document reader would find: a file
+// changed after its worker read it, or a setting changed after the worker started, is read again
+// on the spot, with what it holds now.
+TEST_F(DocumentReaderTest, ReadAheadOutcomesOfChangedFilesOrSettingsAreDropped) {
+  WriteFile("c/work/docs/a.txt", "alpha\r\n");
+  WriteFile("c/work/docs/b.txt", "beta\r\n");
+  WriteFile("c/work/docs/c.txt", "gamma\r\n");
+  WriteFile("c/work/docs/d.txt", "tiny words everywhere\r\n");
+  StartRun(kNew);
+  SearchRecord record;
+  ASSERT_EQ(FindFirst(record, "C:\\WORK\\DOCS\\*.TXT", 0), 0);
+  auto index = [&] {
+    return IndexDocument(state_, "C:\\WORK\\DOCS\\", FoundName(record), kGiven, "", &record, "");
+  };
+  ASSERT_TRUE(index().ok());  // A.TXT; B.TXT, C.TXT and D.TXT go to the workers
+  ReadAheadSettle();
+  WriteFile("c/work/docs/b.txt", "epsilon zeta\r\n");
+  ASSERT_EQ(FindNext(record), 0);
+  ASSERT_TRUE(index().ok());
+  EXPECT_EQ(state_.read_ahead.dropped, 1);
+  ASSERT_EQ(FindNext(record), 0);
+  ASSERT_TRUE(index().ok());
+  EXPECT_EQ(state_.read_ahead.taken, 1);
+  settings_.min_word_length = 5;
+  ASSERT_EQ(FindNext(record), 0);
+  ASSERT_TRUE(index().ok());
+  EXPECT_EQ(state_.read_ahead.taken, 1);
+  EXPECT_EQ(state_.read_ahead.dropped, 2);
+
+  std::vector<std::string> words;
+  for (const WordRecRow& w : WorkWordRows()) words.push_back(w.Word.Get());
+  EXPECT_EQ(words,
+            (std::vector<std::string>{"ALPHA", "EPSILON", "ZETA", "GAMMA", "WORDS", "EVERYWHERE"}));
 }
 
 TEST_F(DocumentReaderTest, UnchangedDocumentFoundUnderAnotherAreaTakesTheNewArea) {

@@ -156,10 +156,10 @@ TEST_F(LeximillTmux, EscDuringDuplicateRemovalLeavesTheDatabase) {
   Write("c/IDX.CTL", "C:\\DOCS\\D0.TXT One\r\n");
   ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
   const std::string installed = Read("c/IDX.ISA");
-  // One large document named directly: the keyboard is asked once before it is read, and next
-  // during duplicate removal, so an Esc typed while it is read is seen there.
+  // One large document named directly, so that duplicate removal has many rows: Esc is typed
+  // once its progress figures show, and is seen at its next poll of the keyboard.
   std::string big;
-  for (int n = 0; n < 400000; ++n) {
+  for (int n = 0; n < 1000000; ++n) {
     std::string word = "w";
     for (int m = n; m > 0 || word.size() == 1; m /= 26) word += static_cast<char>('a' + m % 26);
     big += word + (n % 10 == 9 ? "\r\n" : " ");
@@ -167,8 +167,7 @@ TEST_F(LeximillTmux, EscDuringDuplicateRemovalLeavesTheDatabase) {
   Write("c/docs/big.txt", big);
   Write("c/IDX.CTL", "C:\\DOCS\\BIG.TXT Big\r\n");
   Pane pane(Command("/FIDX /OVERWRITE"));
-  ASSERT_TRUE(pane.WaitFor("Parsing"));
-  ::usleep(50000);
+  ASSERT_TRUE(pane.WaitFor("% Unique"));
   pane.Keys("Escape");
   ASSERT_TRUE(pane.WaitFor("EXIT=0"));
   const std::string screen = pane.Screen();
