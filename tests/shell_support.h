@@ -1,6 +1,9 @@
 // Small helpers for tests that drive programs through a shell, such as the tmux tests: run a
-// command and take its output, quote a word for sh, and tell whether tmux is installed.
+// command and take its output, quote a word for sh, tell whether tmux is installed, and run a
+// program in a tmux pane of its own.
 #pragma once
+
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -34,5 +37,48 @@ inline bool HaveTmux() {
   Shell("tmux -V >/dev/null 2>&1", &status);
   return status == 0;
 }
+
+// One 80 x 25 tmux pane on a private tmux server running `command` through sh; the pane stays
+// open after the command ends (showing "EXIT=<code>") so that its screen can still be read.
+class TmuxSession {
+ public:
+  explicit TmuxSession(const std::string& command) {
+    static int count = 0;
+    socket_ = "lexi_t_" + std::to_string(::getpid()) + "_" + std::to_string(++count);
+    const std::string inner = command + "; echo EXIT=$?; exec cat";
+    Tmux("new-session -d -x 80 -y 25 -s t " + Quote("sh -c " + Quote(inner)));
+  }
+  ~TmuxSession() { Tmux("kill-server"); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  std::string Tmux(const std::string& args) {
+    return Shell("TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
+  // Keys by tmux name ("Enter", "Escape") or literal text (`literal` true).
+  void Keys(const std::string& keys, bool literal = false) {
+    Tmux(std::string("send-keys -t t ") + (literal ? "-l " + Quote(keys) : keys));
+  }
+  std::string Screen() { return Tmux("capture-pane -p -t t"); }
+  // The screen with its colours as SGR sequences.
+  std::string ColourScreen() { return Tmux("capture-pane -e -p -t t"); }
+
+  // Polls the screen until `text` shows; false (with the screen) after about 30 s.
+  bool WaitFor(const std::string& text, std::string* screen = nullptr) {
+    for (int i = 0; i < 3000; ++i) {
+      std::string now = Screen();
+      if (now.find(text) != std::string::npos) {
+        if (screen != nullptr) *screen = now;
+        return true;
+      }
+      ::usleep(10000);
+    }
+    if (screen != nullptr) *screen = Screen();
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
 
 }  // namespace lexi::testing

@@ -1,4 +1,4 @@
-// A private machine for one end-to-end run of leximill: C: (and D:) mapped by LEXIDRIVES to fresh
+// A private machine for one end-to-end run of leximill (or lexiseek): C: (and D:) mapped by LEXIDRIVES to fresh
 // temporary directories, a private TMPDIR, documents written with fixed modification times, the
 // program run as a child process with its output redirected to a file, and the installed
 // database read back through the table store.
@@ -85,13 +85,25 @@ class LeximillFixture : public ::testing::Test {
   // Runs build/leximill with `args` in host directory `cwd` (relative to the base).
   RunResult Run(const std::vector<std::string>& args, const std::string& cwd = "c",
                 const std::string& extra_env = "") const {
+    return RunProgram("leximill", args, cwd, extra_env);
+  }
+
+  // Runs build/`program` the same way, with `input` as its standard input (empty: /dev/null).
+  RunResult RunProgram(const std::string& program_name, const std::vector<std::string>& args,
+                       const std::string& cwd = "c", const std::string& extra_env = "",
+                       const std::string& input = "") const {
     const std::string out_path = Host("out.txt");
+    const std::string in_path = Host("in.txt");
+    if (!input.empty()) {
+      std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
+      in << input;
+    }
     pid_t pid = fork();
     if (pid == 0) {
       if (chdir(Host(cwd).c_str()) != 0) _exit(120);
       int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int err = open((out_path + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int in = open("/dev/null", O_RDONLY);
+      int in = open(input.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY);
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
@@ -103,7 +115,7 @@ class LeximillFixture : public ::testing::Test {
       std::vector<char*> envp;
       for (std::string& e : env) envp.push_back(e.data());
       envp.push_back(nullptr);
-      std::string program = std::string(LEXI_BINARY_DIR) + "/leximill";
+      std::string program = std::string(LEXI_BINARY_DIR) + "/" + program_name;
       std::vector<std::string> argv_s = {program};
       argv_s.insert(argv_s.end(), args.begin(), args.end());
       std::vector<char*> argv;

@@ -1,0 +1,297 @@
+// RunSearch: the phrase scans, the grouping into FileWins, the ranking walk, the exclusion report
+// and the file-name lookup.
+#include "searcher/search_pass.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "common/console/console.h"
+#include "common/fs/file_services.h"
+#include "common/text/number_format.h"
+#include "indexdb/schema.h"
+#include "searcher/result_format.h"
+#include "searcher/temp_tables.h"
+
+namespace lexi {
+namespace {
+
+// The spinner: ".", light, medium, dark shade, full block and back, one step per word row.
+constexpr char kSpinner[] = {'.', '\xB0', '\xB1', '\xB2', '\xDB', '\xB2', '\xB1', '\xB0'};
+constexpr int kSpinnerSteps = 8;
+constexpr int16_t kMaxHitTotal = 32767;
+
+void DebugLine(const SearcherSettings& settings, const std::string& text) {
+  if (settings.debug) PrintLine("DEBUG: " + text);
+}
+
+// Creates the two temporary tables from empty files. Their indexes are built once their rows are
+// in (CreateIndex over the rows present gives the same order as keeping it during the inserts).
+Status OpenTempTables(SearchTables& t, const SearcherSettings& settings) {
+  TableStore& store = *t.store;
+  for (const std::string* path : {&t.hits_path, &t.wins_path}) {
+    if (access(path->c_str(), F_OK) == 0) LEXI_RETURN_IF_ERROR(TableStore::DeleteFile(*path));
+  }
+  DebugLine(settings, "Opening " + t.hits_path + " (FileHits)");
+  LEXI_RETURN_IF_ERROR(store.OpenTable(t.hits_path, kFileHits, FileHitsLayout(), &t.file_hits));
+  DebugLine(settings, "Opening " + t.wins_path + " (FileWins)");
+  return store.OpenTable(t.wins_path, kFileWins, FileWinsLayout(), &t.file_wins);
+}
+
+void PrintPhraseHead(int phrase, std::string_view text) {
+  Print("Search phrase " + CountField(phrase, 2) + ": ");
+  SetColor(15, 0);
+  Print(FitField(text, 12, true));
+  SetColor(7, 0);
+}
+
+// Scans the WordRec rows of one phrase into FileHits. *escaped is set when Esc ended the scan.
+Status ScanPhrase(SearchTables& t, const SearcherSettings& settings, int phrase,
+                  const std::string& text, bool* escaped) {
+  TableStore& store = *t.store;
+  const int spinner_row = CursorRow();
+  const int spinner_col = CursorCol();
+  const int spinner_attr = MakeAttr(12, 0);
+  const bool prefix_phrase = !text.empty() && text.back() == '*';
+  const std::string key = prefix_phrase ? text.substr(0, text.size() - 1) : text;
+  const bool exact = !prefix_phrase && settings.whole_words;
+  if (exact) {
+    LEXI_RETURN_IF_ERROR(store.SeekEqual(t.word_rec, {key}));
+  } else {
+    // Filled with code 0 rather than blanks, so that the seek also reaches the words that go on
+    // with a character below the blank.
+    std::string low = key;
+    if (low.size() < kSearchStringSize) low.resize(kSearchStringSize, '\0');
+    LEXI_RETURN_IF_ERROR(store.SeekGreaterOrEqual(t.word_rec, {low}));
+  }
+  int64_t hits = 0;
+  int spin = 0;
+  WordRecRow word;
+  FileHitsRow hit;
+  hit.CurSearch = static_cast<int16_t>(phrase);
+  char image[kFileHitsImageSize];
+  while (!store.AtEnd(t.word_rec)) {
+    LEXI_RETURN_IF_ERROR(ReadRow(store, t.word_rec, &word));
+    if (ReadKeyNow().ch == kKeyEsc) {
+      PrintLine("Escape pressed.  Aborting...");
+      *escaped = true;
+      return Status::Ok();
+    }
+    const std::string_view stored = word.Word.Raw();
+    // The sentinel row (code 255 and blanks, the last row of ByWord) is no word of any document.
+    if (stored == kSentinelWord) break;
+    const bool match = exact ? word.Word.Get() == key : stored.substr(0, key.size()) == key;
+    if (!match) break;
+    spin = spin % kSpinnerSteps + 1;
+    PrintAt(std::string_view(&kSpinner[spin - 1], 1), spinner_row, spinner_col, spinner_attr);
+    hit.DocNum = word.DocNum;
+    hit.SplitItem = word.SplitItem;
+    hit.WordCt = word.WordCt;
+    EncodeRow(hit, image);
+    LEXI_RETURN_IF_ERROR(store.InsertRow(t.file_hits, image));
+    ++hits;
+    if (t.scan_delay_us > 0) usleep(static_cast<useconds_t>(t.scan_delay_us));
+    LEXI_RETURN_IF_ERROR(store.MoveNext(t.word_rec));
+  }
+  Print("Hits: " + CountField(hits, 3));
+  PrintLine();
+  return Status::Ok();
+}
+
+// The walk of FileHits by document and split item. A group is one (DocNum, SplitItem); it is a
+// result when every phrase matched one of its words.
+class Grouping {
+ public:
+  Grouping(SearchTables& t, int phrases) : t_(t), phrases_(phrases) {}
+
+  Status Run() {
+    TableStore& store = *t_.store;
+    LEXI_RETURN_IF_ERROR(store.CreateIndex(t_.file_hits, kByDoc, false, FileHitsByDocKey()));
+    LEXI_RETURN_IF_ERROR(store.SetIndex(t_.file_hits, kByDoc));
+    LEXI_RETURN_IF_ERROR(store.MoveFirst(t_.file_hits));
+    char image[kFileHitsImageSize];
+    FileHitsRow hit;
+    while (!store.AtEnd(t_.file_hits)) {
+      LEXI_RETURN_IF_ERROR(store.ReadRow(t_.file_hits, image));
+      DecodeRow(image, &hit);
+      if (!in_group_) {
+        StartGroup(hit);
+      } else if (hit.DocNum != doc_ || hit.SplitItem != item_) {
+        LEXI_RETURN_IF_ERROR(CloseGroup());
+        StartGroup(hit);
+      }
+      if (hit.CurSearch != last_phrase_) {
+        ++phrases_seen_;
+        last_phrase_ = hit.CurSearch;
+      }
+      // Summed wide: a total beyond 16 bits must not wrap into a wrong score.
+      hit_total_ += hit.WordCt;
+      LEXI_RETURN_IF_ERROR(store.MoveNext(t_.file_hits));
+    }
+    if (in_group_) LEXI_RETURN_IF_ERROR(CloseGroup());
+    LEXI_RETURN_IF_ERROR(store.CreateIndex(t_.file_wins, kByScore, false, FileWinsByScoreKey()));
+    return store.SetIndex(t_.file_wins, kByScore);
+  }
+
+  int files_found() const { return files_found_; }
+
+ private:
+  void StartGroup(const FileHitsRow& hit) {
+    in_group_ = true;
+    doc_ = hit.DocNum;
+    item_ = hit.SplitItem;
+    phrases_seen_ = 0;
+    last_phrase_ = 0;
+    hit_total_ = 0;
+  }
+
+  // Ends the current group: a row of FileWins when every phrase matched.
+  Status CloseGroup() {
+    if (phrases_seen_ < phrases_) return Status::Ok();
+    TableStore& store = *t_.store;
+    LEXI_RETURN_IF_ERROR(store.SeekEqual(t_.file_info, {int64_t{doc_}, int64_t{item_}}));
+    // A hit of a document without a FileInfo row cannot be listed; it is no result.
+    if (store.AtEnd(t_.file_info)) return Status::Ok();
+    FileInfoRow info;
+    LEXI_RETURN_IF_ERROR(ReadRow(store, t_.file_info, &info));
+    // A document that counted no words (its description alone was indexed) counts as one word.
+    const int32_t words = std::max<int32_t>(info.WordCt, 1);
+    FileWinsRow win;
+    win.DocNum = doc_;
+    win.SplitItem = item_;
+    win.WordCt = static_cast<int16_t>(std::clamp<int64_t>(hit_total_, -32768, kMaxHitTotal));
+    win.Score = static_cast<double>(hit_total_) / static_cast<double>(words);
+    char image[kFileWinsImageSize];
+    EncodeRow(win, image);
+    LEXI_RETURN_IF_ERROR(store.InsertRow(t_.file_wins, image));
+    ++files_found_;
+    return Status::Ok();
+  }
+
+  SearchTables& t_;
+  const int phrases_;
+  bool in_group_ = false;
+  int32_t doc_ = 0;
+  int16_t item_ = 0;
+  int phrases_seen_ = 0;
+  int16_t last_phrase_ = 0;
+  int64_t hit_total_ = 0;
+  int files_found_ = 0;
+};
+
+void PrintExclusionReport(const SearcherSettings& settings, int listed) {
+  const bool since = !settings.since.empty();
+  const bool area = !settings.area.empty();
+  const std::string count = ConsoleNumber(static_cast<int64_t>(listed));
+  if (since && area) {
+    PrintLine("After /SINCE=yymmdd and /AREA=string exclusions: " + count);
+  } else if (since) {
+    PrintLine("After /SINCE=yymmdd exclusion: " + count);
+  } else if (area) {
+    PrintLine("After /AREA=string exclusion: " + count);
+  } else {
+    PrintLine();
+  }
+}
+
+// The ranking walk: from the highest score down until the result limit is listed.
+Status ListBest(SearchTables& t, const SearcherSettings& settings, ResultContext& results) {
+  TableStore& store = *t.store;
+  results.listed_count = 0;
+  LEXI_RETURN_IF_ERROR(store.MoveLast(t.file_wins));
+  char image[kFileWinsImageSize];
+  FileWinsRow win;
+  while (!store.AtBeginning(t.file_wins) && results.listed_count < settings.top_count) {
+    LEXI_RETURN_IF_ERROR(store.ReadRow(t.file_wins, image));
+    DecodeRow(image, &win);
+    LEXI_RETURN_IF_ERROR(EmitResultLine(results, win.DocNum, win.SplitItem, win.Score, win.WordCt));
+    LEXI_RETURN_IF_ERROR(store.MovePrevious(t.file_wins));
+  }
+  return Status::Ok();
+}
+
+Status WordRequest(SearchTables& t, const SearcherSettings& settings,
+                   const SearchRequest& request, ResultContext& results) {
+  for (int p = 1; p <= request.count; ++p) {
+    const std::string& text = request.strings[static_cast<std::size_t>(p)];
+    PrintPhraseHead(p, text);
+    bool escaped = false;
+    LEXI_RETURN_IF_ERROR(ScanPhrase(t, settings, p, text, &escaped));
+    if (escaped) return Status::Ok();
+  }
+  Grouping grouping(t, request.count);
+  LEXI_RETURN_IF_ERROR(grouping.Run());
+  const int found = grouping.files_found();
+  Print("Files: " + ConsoleNumber(static_cast<int64_t>(found)) + "  ");
+  if (found == 0) {
+    PrintLine("Nothing found");
+    return Status::Ok();
+  }
+  if (found > kMaxInteractiveFiles && settings.HasViewer()) {
+    PrintLine("Too many files retrieved to do anything interactive with.");
+    PrintLine("   Try a more restrictive request.");
+    return Status::Ok();
+  }
+  LEXI_RETURN_IF_ERROR(ListBest(t, settings, results));
+  PrintExclusionReport(settings, results.listed_count);
+  return Status::Ok();
+}
+
+// A file-name request: the first FileInfo row in ByName order whose FileName is the name.
+Status FileNameRequest(SearchTables& t, const SearcherSettings& settings,
+                       const SearchRequest& request, ResultContext& results) {
+  TableStore& store = *t.store;
+  const std::string& name = request.strings[1];
+  PrintPhraseHead(1, name);
+  LEXI_RETURN_IF_ERROR(store.SetIndex(t.file_info, kByName));
+  LEXI_RETURN_IF_ERROR(store.SeekGreaterOrEqual(t.file_info, {name}));
+  if (!store.AtEnd(t.file_info)) {
+    FileInfoRow row;
+    LEXI_RETURN_IF_ERROR(ReadRow(store, t.file_info, &row));
+    // A file-name request has no score: its rating fields show none.
+    if (row.FileName.Get() == name) EmitRow(results, row, 0.0, 0);
+  }
+  LEXI_RETURN_IF_ERROR(store.SetIndex(t.file_info, kByDoc));
+  Print("  Hits:" + CountField(results.listed_count, 4));
+  PrintLine();
+  if (results.listed_count == 0) {
+    PrintLine("Nothing found");
+    return Status::Ok();
+  }
+  PrintExclusionReport(settings, results.listed_count);
+  return Status::Ok();
+}
+
+}  // namespace
+
+std::string CountField(int64_t count, int width) {
+  std::string digits = std::to_string(count);
+  if (static_cast<int>(digits.size()) < width) {
+    digits.insert(0, static_cast<std::size_t>(width) - digits.size(), ' ');
+  }
+  return digits;
+}
+
+Status CloseTempTables(SearchTables& tables) {
+  Status first;
+  for (int* handle : {&tables.file_hits, &tables.file_wins}) {
+    if (*handle == 0) continue;
+    Status status = tables.store->CloseTable(*handle);
+    if (first.ok() && !status.ok()) first = status;
+    *handle = 0;
+  }
+  return first;
+}
+
+Status RunSearch(SearchTables& tables, const SearcherSettings& settings,
+                 const SearchRequest& request, ResultContext& results) {
+  results.listed_count = 0;
+  LEXI_RETURN_IF_ERROR(CloseTempTables(tables));
+  LEXI_RETURN_IF_ERROR(OpenTempTables(tables, settings));
+  if (request.IsFileName()) return FileNameRequest(tables, settings, request, results);
+  return WordRequest(tables, settings, request, results);
+}
+
+}  // namespace lexi
