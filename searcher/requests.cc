@@ -4,21 +4,14 @@
 #include <vector>
 
 #include "common/console/console.h"
-#include "common/switches/switch_line.h"
 #include "common/text/ascii.h"
 #include "common/text/char_codes.h"
 #include "common/text/number_format.h"
+#include "common/text/strings.h"
 #include "common/words/words.h"
 
 namespace lexi {
 namespace {
-
-std::string Trim(std::string_view text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string_view::npos) return std::string();
-  const std::size_t e = text.find_last_not_of(' ');
-  return std::string(text.substr(b, e - b + 1));
-}
 
 // The characters of `word` that are word characters or "*", in order.
 std::string FilterWordChars(const std::string& word, const WordCutter& rules) {
@@ -81,7 +74,7 @@ bool AskRequest(SearchRequest& request, const SearcherSettings& settings) {
   SetColor(12, 0);
   const std::string typed = LineInput();
   SetColor(7, 0);
-  const std::string answer = UpperAscii(Trim(typed));
+  const std::string answer = UpperAscii(TrimBlanks(typed));
   if (answer.empty()) {
     PrintLine("No search provided.  Done.");
     return false;

@@ -36,11 +36,6 @@ std::string RightTrimmed(std::string_view text) {
   return std::string(text.substr(0, n));
 }
 
-std::string LeftTrimmed(std::string_view text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  return b == std::string_view::npos ? std::string() : std::string(text.substr(b));
-}
-
 // A number as the console's number-to-text form gives it inside a line: a blank in place of the
 // sign of a non-negative number, the digits, no blank after them.
 std::string NumberText(int64_t n) {
@@ -154,7 +149,7 @@ std::string FormatFromInitFile(const std::string& init_host_path) {
 }
 
 std::string FitField(std::string_view text, int width, bool left_aligned) {
-  if (width <= 0) return left_aligned ? RightTrimmed(text) : LeftTrimmed(RightTrimmed(text));
+  if (width <= 0) return left_aligned ? RightTrimmed(text) : std::string(TrimBlanks(text));
   const std::size_t w = static_cast<std::size_t>(width);
   if (left_aligned) {
     std::string padded = std::string(text) + std::string(kFieldPadding, ' ');
@@ -182,7 +177,7 @@ std::vector<std::string> WrapDescription(std::string_view description, int width
     }
     const std::size_t p = static_cast<std::size_t>(blank);
     pieces.push_back(RightTrimmed(std::string_view(rest).substr(0, p - 1)));
-    rest = LeftTrimmed(std::string_view(rest).substr(p));
+    rest = std::string(TrimLeadingBlanks(std::string_view(rest).substr(p)));
     if (rest.size() < w) {
       pieces.push_back(rest);
       break;

@@ -118,12 +118,6 @@ bool MatchSwitch(const std::string& u, SearcherSettings* s) {
   EndProgram(kExitFailure);
 }
 
-std::string Trimmed(const std::string& text) {
-  const std::size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  return text.substr(b, text.find_last_not_of(' ') - b + 1);
-}
-
 // Steps 2 to 5: the core name, the exclusion file and the database.
 void CheckNames(SearcherSettings* s) {
   if (s->core_name.empty()) FailWithHelp("No corename specified.");
@@ -236,7 +230,7 @@ std::string ExcludedWords(const std::string& dos_name) {
   if (reader.Open(dos_name) != 0) return excluded;
   std::string line;
   while (reader.ReadLine(&line)) {
-    const std::string word = Trimmed(UpperWord(line));
+    const std::string word(TrimBlanks(UpperWord(line)));
     if (word.empty() || word[0] == ';' || word[0] == ':' || word[0] == '\'') continue;
     excluded += word + "^";
   }
