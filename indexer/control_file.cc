@@ -56,7 +56,7 @@ bool TakeOption(std::string& rest, EntryState& entry) {
   return true;
 }
 
-void InvalidListEntry(RunState& state, const std::string& line) {
+RunStop InvalidListEntry(const std::string& line) {
   PrintLine("Invalid entry in directory file:");
   PrintLine("  " + line);
   PrintLine("Invalid input format for list file:");
@@ -65,16 +65,16 @@ void InvalidListEntry(RunState& state, const std::string& line) {
   PrintLine("  filespec filedesc");
   PrintLine("But can include optional parameters:");
   PrintLine("  filespec [ /Xfilespec ]... [ /S ] [ /FN | /L1 ] [ /SPLIT=string ] desc");
-  state.stop = RunStop::kEnd;
+  return RunStop::kEnd;
 }
 
-void InvalidDirectoryLine(RunState& state, const std::string& line) {
+RunStop InvalidDirectoryLine(const std::string& line) {
   PrintLine("Invalid entry in directory of directories: ");
   PrintLine("  " + line);
   PrintLine("Format for /C=F is:");
   PrintLine("  ;comments");
   PrintLine("  dirspec [ comments ]");
-  state.stop = RunStop::kEnd;
+  return RunStop::kEnd;
 }
 
 Status ReadError(const std::string& name, int error) {
@@ -82,15 +82,12 @@ Status ReadError(const std::string& name, int error) {
 }
 
 // Indexes one parsed entry: a wildcard through the walker, a single file directly.
-Status RunEntry(RunState& state, const std::string& line, const ListEntry& entry,
-                const std::string& area) {
+RunOutcome RunEntry(RunState& state, const std::string& line, const ListEntry& entry,
+                    const std::string& area) {
   std::string completed;
   int status = 0;
   EXTFSPEC(entry.filespec, "", &completed, &status);
-  if (completed.empty()) {
-    InvalidListEntry(state, line);
-    return Status::Ok();
-  }
+  if (completed.empty()) return InvalidListEntry(line);
   const int cut = RINSTR(completed, "\\");
   const std::string dir = completed.substr(0, static_cast<std::size_t>(cut));
   const std::string name = completed.substr(static_cast<std::size_t>(cut));
@@ -130,11 +127,10 @@ std::string AreaOfListFile(const std::string& completed) {
   return base;
 }
 
-Status ReadListFile(RunState& state, const std::string& name, const std::string& area) {
+RunOutcome ReadListFile(RunState& state, const std::string& name, const std::string& area) {
   if (!FileExists(name)) {
     PrintLine("Could not find " + name);
-    state.stop = RunStop::kEnd;
-    return Status::Ok();
+    return RunStop::kEnd;
   }
   LineReader reader;
   const int error = reader.Open(name);
@@ -143,14 +139,13 @@ Status ReadListFile(RunState& state, const std::string& name, const std::string&
   ListEntry entry;
   while (reader.ReadLine(&line)) {
     if (!ParseListLine(line, state.settings->skip_chars, &entry)) continue;
-    LEXI_RETURN_IF_ERROR(RunEntry(state, line, entry, area));
-    if (state.stop != RunStop::kNone) return Status::Ok();
+    LEXI_RETURN_IF_STOPPED(RunEntry(state, line, entry, area));
   }
   if (reader.error() != 0) return ReadError(name, reader.error());
   return Status::Ok();
 }
 
-Status ReadDirectoryList(RunState& state, const std::string& name) {
+RunOutcome ReadDirectoryList(RunState& state, const std::string& name) {
   LineReader reader;
   const int error = reader.Open(name);
   if (error != 0) return ReadError(name, error);
@@ -161,14 +156,10 @@ Status ReadDirectoryList(RunState& state, const std::string& name) {
     std::string completed;
     int status = 0;
     EXTFSPEC(list_name, "", &completed, &status);
-    if (status != 0) {
-      InvalidDirectoryLine(state, line);
-      return Status::Ok();
-    }
+    if (status != 0) return InvalidDirectoryLine(line);
     const std::string area =
         state.settings->area.empty() ? AreaOfListFile(completed) : state.settings->area;
-    LEXI_RETURN_IF_ERROR(ReadListFile(state, list_name, area));
-    if (state.stop != RunStop::kNone) return Status::Ok();
+    LEXI_RETURN_IF_STOPPED(ReadListFile(state, list_name, area));
   }
   if (reader.error() != 0) return ReadError(name, reader.error());
   return Status::Ok();

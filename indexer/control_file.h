@@ -2,7 +2,7 @@
 // and a description) and the directory of directories (one list file per line, whose documents
 // get the list file's base name as their area). Each entry is handed to the directory walker or
 // straight to the document reader. Errors in a control file print their lines and stop the run
-// (RunStop::kEnd), before anything is installed.
+// (RunStop::kEnd, returned), before anything is installed.
 #pragma once
 
 #include <string>
@@ -28,14 +28,14 @@ bool ParseListLine(const std::string& line, const std::string& skip_chars, ListE
 std::string AreaOfListFile(const std::string& completed);
 
 // Reads the list file `name` (a DOS path) and indexes every entry with `area` as DirArea.
-// Returns when done or when state.stop is set: kEscape on Esc, kEnd after printing why when the
-// file does not exist or an entry's filespec is unusable (and for the stops of the walker).
-// Returns a store failure's Status.
-Status ReadListFile(RunState& state, const std::string& name, const std::string& area);
+// Returns going on when done, or the stop that ended it: kEscape on Esc, kEnd after printing why
+// when the file does not exist or an entry's filespec is unusable (and the stops of the walker);
+// or a store failure.
+RunOutcome ReadListFile(RunState& state, const std::string& name, const std::string& area);
 
-// Reads the directory of directories `name` and runs ReadListFile for each of its lines. Stops
-// the run (state.stop = kEnd) after printing why on a line whose list file name does not
-// complete cleanly; returns as ReadListFile does.
-Status ReadDirectoryList(RunState& state, const std::string& name);
+// Reads the directory of directories `name` and runs ReadListFile for each of its lines. Returns
+// kEnd after printing why on a line whose list file name does not complete cleanly; otherwise as
+// ReadListFile does.
+RunOutcome ReadDirectoryList(RunState& state, const std::string& name);
 
 }  // namespace lexi

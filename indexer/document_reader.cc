@@ -268,11 +268,10 @@ void ShowParsing(RunState& state, const std::string& path) {
 }
 
 // Polls the keyboard once without waiting (another key is discarded). True on Esc, which is
-// reported and stops the run.
+// reported; the caller stops the run.
 bool EscapePressed(RunState& state) {
   if (ReadKeyNow().ch != kKeyEsc) return false;
   PrintLine("Escape pressed.  Aborting...");
-  state.stop = RunStop::kEscape;
   ClearDocWords(state.doc_words);
   return true;
 }
@@ -395,8 +394,8 @@ Status ReadLines(RunState& state, FileInfoRow& row, const Document& doc,
 
 // Reads a document found to be read: its number, its description words, the screen, Esc, then
 // its text.
-Status Read(RunState& state, const Document& doc, const FileFacts& facts, int64_t size,
-            FileInfoRow& row, Known known) {
+RunOutcome Read(RunState& state, const Document& doc, const FileFacts& facts, int64_t size,
+                FileInfoRow& row, Known known) {
   StartItems(state, doc, facts, row);
   // The file is resolved and opened once; its size as opened counts in the byte total.
   Source source;
@@ -408,7 +407,7 @@ Status Read(RunState& state, const Document& doc, const FileFacts& facts, int64_
   LEXI_RETURN_IF_ERROR(Number(state, row, known));
   LEXI_RETURN_IF_ERROR(CountDescription(state, doc.desc, source));
   ShowParsing(state, doc.path);
-  if (EscapePressed(state)) return Status::Ok();
+  if (EscapePressed(state)) return RunStop::kEscape;
   if (source.from_ahead()) return ReplayBlocks(state, row, doc, source.ahead());
   if (state.entry.split.empty()) {
     return ReadBlocks(state, row, doc, source.fd(), source.opened_size());
@@ -424,9 +423,9 @@ std::string DescriptionFor(DescMode mode, const std::string& name, std::string d
 
 }  // namespace
 
-Status IndexDocument(RunState& state, const std::string& dir, const std::string& name,
-                     DescMode desc_mode, std::string desc, const SearchRecord* found,
-                     const std::string& area) {
+RunOutcome IndexDocument(RunState& state, const std::string& dir, const std::string& name,
+                         DescMode desc_mode, std::string desc, const SearchRecord* found,
+                         const std::string& area) {
   const std::string path = (!dir.empty() && dir.back() == '\\') ? dir + name : dir + "\\" + name;
   const FileFacts facts = GetFileFacts(path, found);
   // Workers read the files that follow in the search while this one is written.
@@ -438,7 +437,7 @@ Status IndexDocument(RunState& state, const std::string& dir, const std::string&
   LEXI_RETURN_IF_ERROR(LookUp(state, doc, &row, &known));
   const int64_t size = Wanted(state, doc, facts, row, known) ? TrueSize(doc, facts) : 0;
   if (size != 0) return Read(state, doc, facts, size, row, known);
-  if (known == Known::kNo) return Status::Ok();
+  if (known == Known::kNo) return RunOutcome();
   return WriteBack(state, doc, row, known);
 }
 

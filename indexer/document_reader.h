@@ -20,9 +20,9 @@ namespace lexi {
 // ByName current; state.word_rec open with no index (new database) or ByDoc current.
 // Writes every row of the document itself: the items read, or, for a known document that is not
 // read again, its rows written back with this run's generation; a new document that is not read
-// gets no row. Esc, polled once before reading, sets state.stop to kEscape and nothing of the
-// document is written. Returns a store failure's Status, else Ok; nothing here prints a message
-// about the file itself:
+// gets no row. Esc, polled once before reading, returns kEscape and nothing of the document is
+// written. Returns a store failure, else going on; nothing here prints a message about the file
+// itself:
 // - A document whose size is 0 is not read and gets no row (a known one is written back): an
 //   empty file, and a file named directly that does not exist or cannot be opened, whose size
 //   then reads 0.
@@ -32,8 +32,8 @@ namespace lexi {
 //   row as well, with the words of its description only: WordCt 0, and with /L1 its FileDesc
 //   stays "*". A split document is read line by line without this test.
 // - A file that shrinks while it is read ends at what could be read.
-Status IndexDocument(RunState& state, const std::string& dir, const std::string& name,
-                     DescMode desc_mode, std::string desc, const SearchRecord* found,
-                     const std::string& area);
+RunOutcome IndexDocument(RunState& state, const std::string& dir, const std::string& name,
+                         DescMode desc_mode, std::string desc, const SearchRecord* found,
+                         const std::string& area);
 
 }  // namespace lexi

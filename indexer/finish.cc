@@ -95,14 +95,13 @@ class DuplicatePass {
     Print(TimeOfDay() + ": Removing dups...");
   }
 
-  // The next row. kEscape: Esc was pressed; its message is printed, state.stop is set and the
-  // row is left in state.word_row.
+  // The next row. kEscape: Esc was pressed; its message is printed and the row is left in
+  // state.word_row.
   Verdict Next(const WordRecRow& row) {
     ++read_;
     if (read_ % kKeyPollEvery == 1 && ReadKeyNow().ch == kKeyEsc) {
       state_.word_row = row;
       PrintLine("Escape pressed.  Aborting...");
-      state_.stop = RunStop::kEscape;
       return Verdict::kEscape;
     }
     const bool keep = read_ == 1 || !SameWordKey(row, prev_);
@@ -131,8 +130,8 @@ class DuplicatePass {
 
 // Duplicate removal over the work word table (ByWord current). With `keep` < 0 the duplicates
 // are deleted in place; otherwise the rows that stay are inserted into the unindexed table
-// `keep`, in ByWord order, and its indexes are built afterwards.
-Status RemoveDuplicates(RunState& state, int32_t total, int keep) {
+// `keep`, in ByWord order, and its indexes are built afterwards. Returns kEscape on Esc.
+RunOutcome RemoveDuplicates(RunState& state, int32_t total, int keep) {
   TableStore& store = *state.store;
   const int work = state.word_rec;
   DuplicatePass pass(state, total);
@@ -141,7 +140,7 @@ Status RemoveDuplicates(RunState& state, int32_t total, int keep) {
   while (!store.AtEnd(work)) {
     LEXI_RETURN_IF_ERROR(ReadRow(store, work, &row));
     const DuplicatePass::Verdict verdict = pass.Next(row);
-    if (verdict == DuplicatePass::Verdict::kEscape) return Status::Ok();
+    if (verdict == DuplicatePass::Verdict::kEscape) return RunStop::kEscape;
     if (verdict == DuplicatePass::Verdict::kKeep) {
       if (keep >= 0) LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
     } else if (keep < 0) {
@@ -225,8 +224,9 @@ class MergedRows {
 
 // Duplicate removal for a new database whose rows were gathered in sorted runs: the merge gives
 // them in ByWord order as the work table would, and the first row of each group of equal keys
-// is inserted into the unindexed table `keep`, whose indexes are built afterwards.
-Status RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
+// is inserted into the unindexed table `keep`, whose indexes are built afterwards. Returns
+// kEscape on Esc.
+RunOutcome RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
   TableStore& store = *state.store;
   DuplicatePass pass(state, total);
   {
@@ -237,7 +237,7 @@ Status RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
       for (const WordRecRow& row : block) {
         const DuplicatePass::Verdict verdict = pass.Next(row);
         // On Esc the merge is stopped as `merged` goes.
-        if (verdict == DuplicatePass::Verdict::kEscape) return Status::Ok();
+        if (verdict == DuplicatePass::Verdict::kEscape) return RunStop::kEscape;
         if (verdict == DuplicatePass::Verdict::kKeep) {
           LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
         }
@@ -396,7 +396,7 @@ Status Install(TableStore& store, const RunFiles& files, const std::string& fini
 
 }  // namespace
 
-Status FinishDatabase(RunState& state) {
+RunOutcome FinishDatabase(RunState& state) {
   TableStore& store = *state.store;
   RunFiles files;
   LEXI_RETURN_IF_ERROR(ResolveFiles(state, &files));
@@ -410,8 +410,7 @@ Status FinishDatabase(RunState& state) {
             "word/document records...");
   if (total == 0) {
     PrintLine("No records.");
-    state.stop = RunStop::kEnd;
-    return Status::Ok();
+    return RunStop::kEnd;
   }
 
   // A new database keeps the rows that stay in a fresh word table in the scratch file: most of
@@ -429,12 +428,11 @@ Status FinishDatabase(RunState& state) {
     LEXI_RETURN_IF_ERROR(store.OpenTable(files.scratch, kWordRec, WordRecLayout(), &words));
   }
   if (runs) {
-    LEXI_RETURN_IF_ERROR(RemoveDuplicatesFromRuns(state, total, words));
+    LEXI_RETURN_IF_STOPPED(RemoveDuplicatesFromRuns(state, total, words));
   } else {
     LEXI_RETURN_IF_ERROR(store.SetIndex(state.word_rec, kByWord));
-    LEXI_RETURN_IF_ERROR(RemoveDuplicates(state, total, fresh ? words : -1));
+    LEXI_RETURN_IF_STOPPED(RemoveDuplicates(state, total, fresh ? words : -1));
   }
-  if (state.stop != RunStop::kNone) return Status::Ok();
 
   LEXI_RETURN_IF_ERROR(SettleGenerations(state, words));
   if (fresh) {

@@ -8,10 +8,9 @@
 
 namespace lexi {
 
-// Finishes the run held in `state`. When the run indexed nothing, prints "No records." and sets
-// state.stop to kEnd; on Esc during the long phases sets it to kEscape; either way it returns Ok
-// without installing. Returns the Status of a store or installation failure; the installed
-// database is then left as it was.
-Status FinishDatabase(RunState& state);
+// Finishes the run held in `state`. When the run indexed nothing, prints "No records." and
+// returns kEnd; on Esc during the long phases returns kEscape; either way nothing is installed.
+// Returns a store or installation failure; the installed database is then left as it was.
+RunOutcome FinishDatabase(RunState& state);
 
 }  // namespace lexi

@@ -258,7 +258,6 @@ void RunIndexer() {
   state.store = &run.store;
   state.spinner_pos = 1;
   state.run_generation = 0;
-  state.stop = RunStop::kNone;
   ChooseTempDir(state);
   // Index builds that outgrow memory sort in the temporary directory just chosen.
   StoreOptions store_options;
@@ -278,14 +277,16 @@ void RunIndexer() {
   OpenWorkTables(run);
 
   state.docs_indexed = 0;
-  if (run.settings.control_kind == 'F') {
-    Check(ReadDirectoryList(state, run.settings.control_file));
-  } else {
-    Check(ReadListFile(state, run.settings.control_file, run.settings.area));
+  RunOutcome outcome = run.settings.control_kind == 'F'
+                           ? ReadDirectoryList(state, run.settings.control_file)
+                           : ReadListFile(state, run.settings.control_file, run.settings.area);
+  Check(outcome.status());
+  if (outcome.stop() == RunStop::kNone) {
+    outcome = FinishDatabase(state);
+    Check(outcome.status());
   }
-  if (state.stop == RunStop::kNone) Check(FinishDatabase(state));
   // A stop with its message printed (a control-file error, too deep a tree, no records).
-  if (state.stop == RunStop::kEnd) EndProgram(0);
+  if (outcome.stop() == RunStop::kEnd) EndProgram(0);
   EndRun(run);
 }
 

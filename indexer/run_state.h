@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/base/status.h"
 #include "indexdb/schema.h"
 #include "indexdb/table_store.h"
 #include "indexer/settings.h"
@@ -50,6 +52,35 @@ enum class RunStop {
             // program ends with exit code 0, without the closing line
 };
 
+// What a stage of the run (the control-file reader, the walker, the document reader, the
+// finishing) returns: a failure (a store failure's Status, whose message the main flow prints),
+// or how it ended: going on, or stopped for a RunStop reason. A Status converts to it, so store
+// failures pass through LEXI_RETURN_IF_ERROR unchanged.
+class [[nodiscard]] RunOutcome {
+ public:
+  // Implicit on purpose: a stage returns a Status, a RunStop or RunOutcome() (going on).
+  RunOutcome() = default;
+  RunOutcome(Status status) : status_(std::move(status)) {}
+  RunOutcome(RunStop stop) : stop_(stop) {}
+
+  bool ok() const { return status_.ok(); }  // nothing failed (the stage may have stopped)
+  bool going_on() const { return status_.ok() && stop_ == RunStop::kNone; }
+  const Status& status() const { return status_; }
+  RunStop stop() const { return stop_; }
+
+ private:
+  Status status_;
+  RunStop stop_ = RunStop::kNone;
+};
+
+// Evaluates `expr` (a RunOutcome or a Status) and returns it from the enclosing function unless
+// the run is going on.
+#define LEXI_RETURN_IF_STOPPED(expr)                     \
+  do {                                                   \
+    ::lexi::RunOutcome lexi_outcome_ = (expr);           \
+    if (!lexi_outcome_.going_on()) return lexi_outcome_; \
+  } while (0)
+
 struct RunState {
   const IndexerSettings* settings = nullptr;
 
@@ -63,7 +94,6 @@ struct RunState {
   int32_t docs_indexed = 0;
   int64_t bytes_indexed = 0;  // 64-bit so that large corpora do not wrap
   int32_t words_deleted = 0;
-  RunStop stop = RunStop::kNone;
   int spinner_pos = 1;
 
   // Work database (core name + ".ISF"), its host path and its open tables.

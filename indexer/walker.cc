@@ -29,14 +29,13 @@ void ClearWalkLine() {
 
 }  // namespace
 
-Status WalkDirectory(RunState& state, const std::string& dir, const std::string& pattern,
-                     DescMode desc_mode, const std::string& desc, int depth,
-                     const std::string& area) {
+RunOutcome WalkDirectory(RunState& state, const std::string& dir, const std::string& pattern,
+                         DescMode desc_mode, const std::string& desc, int depth,
+                         const std::string& area) {
   if (depth > kMaxWalkDepth) {
     PrintLine("Whoops.  Can only process directories up to " +
               ConsoleNumber(int64_t{kMaxWalkDepth}) + " deep.");
-    state.stop = RunStop::kEnd;
-    return Status::Ok();
+    return RunStop::kEnd;
   }
   SearchRecord record;
   const std::string spec = dir + "*.*";
@@ -47,24 +46,21 @@ Status WalkDirectory(RunState& state, const std::string& dir, const std::string&
   while (rc == 0) {
     if (ReadKeyNow().ch == kKeyEsc) {
       PrintLine("Escape pressed.  Aborting...");
-      state.stop = RunStop::kEscape;
-      return Status::Ok();
+      return RunStop::kEscape;
     }
     const std::string name = FoundName(record);
     if ((FoundAttr(record) & kAttrDirectory) == 0) {
       if (MatchesPattern(pattern, name)) {
-        LEXI_RETURN_IF_ERROR(IndexDocument(state, dir, name, desc_mode, desc, &record, area));
-        if (state.stop != RunStop::kNone) return Status::Ok();
+        LEXI_RETURN_IF_STOPPED(IndexDocument(state, dir, name, desc_mode, desc, &record, area));
       }
     } else if (state.entry.subdirs && name != "." && name != "..") {
-      LEXI_RETURN_IF_ERROR(
+      LEXI_RETURN_IF_STOPPED(
           WalkDirectory(state, dir + name + "\\", pattern, desc_mode, desc, depth + 1, area));
-      if (state.stop != RunStop::kNone) return Status::Ok();
     }
     rc = FindNext(record);
   }
   ClearWalkLine();
-  return Status::Ok();
+  return RunOutcome();
 }
 
 }  // namespace lexi

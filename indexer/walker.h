@@ -16,11 +16,11 @@ inline constexpr int kMaxWalkDepth = 10;
 
 // Searches `dir` (a DOS directory ending in "\") for files matching `pattern` (8.3 wildcards) at
 // level `depth` (0 for the entry's own directory). desc_mode, desc and area are handed to
-// IndexDocument. Returns when done or when state.stop is set: kEscape on Esc (polled once per
-// directory entry), kEnd after its "Whoops" message when `depth` is above kMaxWalkDepth; returns
-// a store failure's Status.
-Status WalkDirectory(RunState& state, const std::string& dir, const std::string& pattern,
-                     DescMode desc_mode, const std::string& desc, int depth,
-                     const std::string& area);
+// IndexDocument. Returns going on when done, or the stop that ended it: kEscape on Esc (polled
+// once per directory entry, and the document reader's), kEnd after its "Whoops" message when
+// `depth` is above kMaxWalkDepth; or a store failure.
+RunOutcome WalkDirectory(RunState& state, const std::string& dir, const std::string& pattern,
+                         DescMode desc_mode, const std::string& desc, int depth,
+                         const std::string& area);
 
 }  // namespace lexi

@@ -88,24 +88,27 @@ TEST_F(ControlFileStops, BadEntriesStopTheRunAfterTheirMessage) {
   WriteFile("c/work/docs/b.txt", "beta\r\n");
   WriteFile("c/work/docs.lst", "C:\\WORK\\DOCS\\A.TXT one\r\n desc\r\nC:\\WORK\\DOCS\\B.TXT\r\n");
   StartRun(kNew);
-  ASSERT_TRUE(ReadListFile(state_, "C:\\WORK\\DOCS.LST", "").ok());
-  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  RunOutcome outcome = ReadListFile(state_, "C:\\WORK\\DOCS.LST", "");
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.stop(), RunStop::kEnd);
   EXPECT_TRUE(Printed("Invalid input format for list file:\n   desc\n"));
   ASSERT_EQ(WorkInfoRows().size(), 1u);
   EXPECT_EQ(WorkInfoRows()[0].FileName.Get(), "A.TXT");
   (void)store_->CloseAll();
 
   StartRun(kNew);
-  ASSERT_TRUE(ReadListFile(state_, "C:\\WORK\\NONE.LST", "").ok());
-  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  outcome = ReadListFile(state_, "C:\\WORK\\NONE.LST", "");
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.stop(), RunStop::kEnd);
   EXPECT_TRUE(Printed("Could not find C:\\WORK\\NONE.LST\n"));
   (void)store_->CloseAll();
 
   WriteFile("c/work/dirs.lst", "C:\\WORK\\DOCS.LST\r\nQ:\\X.LST\r\n");
   WriteFile("c/work/docs.lst", "C:\\WORK\\DOCS\\B.TXT\r\n");
   StartRun(kNew);
-  ASSERT_TRUE(ReadDirectoryList(state_, "C:\\WORK\\DIRS.LST").ok());
-  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  outcome = ReadDirectoryList(state_, "C:\\WORK\\DIRS.LST");
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.stop(), RunStop::kEnd);
   EXPECT_TRUE(Printed("Invalid entry in directory of directories: \n  Q:\\X.LST\n"));
   ASSERT_EQ(WorkInfoRows().size(), 1u);
   EXPECT_EQ(WorkInfoRows()[0].DirArea.Get(), "DOCS");
@@ -113,9 +116,10 @@ TEST_F(ControlFileStops, BadEntriesStopTheRunAfterTheirMessage) {
 
 TEST_F(ControlFileStops, TooDeepATreeStopsTheRun) {
   StartRun(kNew);
-  ASSERT_TRUE(
-      WalkDirectory(state_, "C:\\WORK\\DOCS\\", "*.*", kGiven, "", kMaxWalkDepth + 1, "").ok());
-  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  const RunOutcome outcome =
+      WalkDirectory(state_, "C:\\WORK\\DOCS\\", "*.*", kGiven, "", kMaxWalkDepth + 1, "");
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.stop(), RunStop::kEnd);
   EXPECT_TRUE(Printed("Whoops.  Can only process directories up to  10  deep.\n"));
 }
 

@@ -92,15 +92,15 @@ class CoreFixture : public DriveFixture {
   }
 
   // Indexes C:\WORK\DOCS\<name> as a directly named file.
-  Status Index(const std::string& name, const std::string& desc = "", DescMode desc_mode = kGiven,
-               const std::string& dir = "C:\\WORK\\DOCS\\") {
+  RunOutcome Index(const std::string& name, const std::string& desc = "",
+                   DescMode desc_mode = kGiven, const std::string& dir = "C:\\WORK\\DOCS\\") {
     return IndexDocument(state_, dir, name, desc_mode, desc, nullptr, settings_.area);
   }
 
-  Status Finish() {
-    Status status = FinishDatabase(state_);
+  RunOutcome Finish() {
+    RunOutcome outcome = FinishDatabase(state_);
     (void)store_->CloseAll();
-    return status;
+    return outcome;
   }
 
   // A whole run over the named documents.

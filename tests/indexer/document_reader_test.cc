@@ -211,8 +211,9 @@ TEST_F(DocumentReaderTest, EscBeforeReadingAborts) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
   StartRun(kNew);
   FeedKey(kKeyEsc);
-  ASSERT_TRUE(Index("A.TXT").ok());
-  EXPECT_EQ(state_.stop, RunStop::kEscape);
+  const RunOutcome outcome = Index("A.TXT");
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.stop(), RunStop::kEscape);
   EXPECT_TRUE(WorkInfoRows().empty());
 }
 

@@ -276,8 +276,9 @@ TEST_F(FinishTest, PackedDatabaseHoldsTheSameRows) {
 
 TEST_F(FinishTest, NoRecordsStopsTheRun) {
   StartRun(kNew);
-  ASSERT_TRUE(Finish().ok());
-  EXPECT_EQ(state_.stop, RunStop::kEnd);
+  const RunOutcome outcome = Finish();
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.stop(), RunStop::kEnd);
   EXPECT_TRUE(Lists(": Indexing 0 word/document records...\nNo records.\n"));
   EXPECT_FALSE(std::filesystem::exists(Installed()));
 }
@@ -287,8 +288,9 @@ TEST_F(FinishTest, EscDuringDuplicateRemovalInstallsNothing) {
   AddInfo(1, "A.TXT");
   AddWord("ALPHA", 1, 1);
   FeedKey(kKeyEsc);
-  ASSERT_TRUE(Finish().ok());
-  EXPECT_EQ(state_.stop, RunStop::kEscape);
+  const RunOutcome outcome = Finish();
+  ASSERT_TRUE(outcome.ok());
+  EXPECT_EQ(outcome.stop(), RunStop::kEscape);
   EXPECT_TRUE(Lists("Escape pressed.  Aborting...\n"));
   EXPECT_FALSE(std::filesystem::exists(Installed()));
 }
@@ -317,9 +319,9 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
       StartRun(kAppend);
       ASSERT_TRUE(Index("B.TXT").ok());
       faults_.FailAt(f.kind, f.n);
-      Status status = Finish();
+      const RunOutcome outcome = Finish();
       faults_.Clear();
-      EXPECT_FALSE(status.ok()) << static_cast<int>(f.kind) << " " << f.n << " pack " << pack;
+      EXPECT_FALSE(outcome.ok()) << static_cast<int>(f.kind) << " " << f.n << " pack " << pack;
       EXPECT_TRUE(ReadFile(Installed()) == before) << static_cast<int>(f.kind) << " " << f.n;
     }
   }
@@ -329,7 +331,7 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
   StartRun(kAppend);
   ASSERT_TRUE(Index("B.TXT").ok());
   faults_.FailAt(StoreFaults::Kind::kSync, 2);
-  Status status = Finish();
+  const Status status = Finish().status();
   faults_.Clear();
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.message().find("Could not install C:\\WORK\\DOCS.ISA"), std::string::npos)
