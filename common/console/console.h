@@ -194,15 +194,20 @@ CellPos MousePos();
 
 // Waits until a key is typed (its codes; left and right 0) or, when `mouse` is true, until a
 // button press has been counted (ch and scan 0; left and right the counts as MousePresses
-// gives them, which clears them). When no key can ever come (KeyboardPresent() false) the wait
-// ends at once as though Esc (kKeyEsc) had been typed, so that nothing waits for ever.
+// gives them, which clears them). With `wheel` true as well, a turn of the mouse wheel also
+// ends the wait: `wheel` holds the notches turned since the wheel was last taken (negative
+// up, positive down; everything else 0), and the count is cleared. Without it, turns of the
+// wheel are kept for a later wait that takes them. When no key can ever come
+// (KeyboardPresent() false) the wait ends at once as though Esc (kKeyEsc) had been typed, so
+// that nothing waits for ever.
 struct KeyOrClick {
   int ch = 0;
   int scan = 0;
   int left = 0;
   int right = 0;
+  int wheel = 0;
 };
-KeyOrClick WaitKeyOrClick(bool mouse);
+KeyOrClick WaitKeyOrClick(bool mouse, bool wheel = false);
 
 // Mouse reports from the terminal are switched on while the program asks the mouse (any of
 // the mouse calls above after MouseReset returned 2, or a pause waiting for a key or click),

@@ -63,6 +63,10 @@ void ReadTerminal(ConsoleState& s, int timeout_ms) {
 
 void ApplyMouse(ConsoleState& s, const InputEvent& e) {
   s.pos = CellPos{e.row, e.col};
+  if (e.wheel != 0) {
+    s.wheel += e.wheel;  // says nothing about the buttons
+    return;
+  }
   if (e.button < 0) {
     if (!e.down && !e.motion) s.held = MouseHeld{};
     return;
@@ -157,6 +161,7 @@ int MouseReset() {
   ConsoleState& s = Console();
   s.mouse_found = s.headless ? s.headless_mouse : s.mouse_capable;
   s.presses = MouseCounts{};
+  s.wheel = 0;
   s.held = MouseHeld{};
   s.mouse_show = 0;
   if (!s.mouse_found) SetReporting(false);
@@ -196,7 +201,7 @@ CellPos MousePos() {
   return s.pos;
 }
 
-KeyOrClick WaitKeyOrClick(bool mouse) {
+KeyOrClick WaitKeyOrClick(bool mouse, bool wheel) {
   ConsoleState& s = Console();
   if (mouse) MouseAsked(s);
   for (;;) {
@@ -209,6 +214,12 @@ KeyOrClick WaitKeyOrClick(bool mouse) {
       const MouseCounts counts = s.presses;
       s.presses = MouseCounts{};
       return KeyOrClick{0, 0, counts.left, counts.right};
+    }
+    if (mouse && wheel && s.wheel != 0) {
+      KeyOrClick turned;
+      turned.wheel = s.wheel;
+      s.wheel = 0;
+      return turned;
     }
     if (!s.events.empty()) continue;  // mouse events still to take
     if (s.headless) HeadlessStarved("a key was waited for");

@@ -43,6 +43,7 @@ struct ConsoleState {
   int mouse_show = 0;
   bool mouse_reporting = false;
   MouseCounts presses;
+  int wheel = 0;  // wheel notches not yet taken: negative up, positive down
   MouseHeld held;
   CellPos pos;
 

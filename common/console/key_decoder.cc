@@ -2,7 +2,8 @@
 //   CSI A B C D H F with an optional "1;m" modifier, SS3 (ESC "O") A B C D H F P Q R S,
 //   CSI n "~" (1/7 Home, 2 Ins, 3 Del, 4/8 End, 5 PgUp, 6 PgDn, 11-24 F1-F12) with ";m",
 //   rxvt's CSI n "^" (with Ctrl) and CSI n "$" (with Shift), the Linux console's CSI "[" A-E,
-//   CSI Z (Shift+Tab), mouse reports CSI "<" b ";" x ";" y "M"/"m" and CSI "M" b x y.
+//   CSI Z (Shift+Tab), mouse reports CSI "<" b ";" x ";" y "M"/"m" and CSI "M" b x y (buttons
+//   64 and 65 of either form are the wheel).
 // Unknown complete sequences are dropped; an ESC followed by anything else is the Esc key.
 #include "common/console/key_decoder.h"
 
@@ -122,7 +123,11 @@ InputEvent MouseEvent(int code, bool release, int x, int y) {
   e.motion = (code & 32) != 0;
   const bool wheel = (code & 64) != 0;
   const int b = code & 3;
-  if (wheel) return e;  // position only
+  if (wheel) {
+    // Buttons 64 and 65 are the wheel turned up and down; 66 and 67 (sideways) are position only.
+    if (!release && !e.motion && b <= 1) e.wheel = b == 0 ? -1 : 1;
+    return e;
+  }
   if (b == 0) e.button = 0;
   if (b == 2) e.button = 1;
   e.down = !release && !e.motion && b != 3;

@@ -18,6 +18,7 @@ struct InputEvent {
   Key key;
   // Mouse: button 0 left, 1 right, -1 none (movement, middle button, wheel).
   int button = -1;
+  int wheel = 0;        // a notch of the wheel: -1 up (button 64), +1 down (button 65)
   bool down = false;    // a press (false: a release or a movement)
   bool motion = false;  // a movement report
   int row = 1;

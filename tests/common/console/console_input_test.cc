@@ -114,6 +114,28 @@ TEST(DecoderTest, MouseReportsBothForms) {
   EXPECT_TRUE(out[3].down);
 }
 
+TEST(DecoderTest, WheelNotchesBothForms) {
+  KeyDecoder decoder;
+  std::vector<InputEvent> out;
+  // SGR: 64 up, 65 down, 66 sideways (no notch), 64 + 32 a movement with the wheel code.
+  decoder.Feed("\x1b[<64;10;5M\x1b[<65;10;5M\x1b[<66;10;5M\x1b[<96;10;5M", &out);
+  std::string x10 = "\x1b[M";
+  x10 += static_cast<char>(32 + 65);
+  x10 += static_cast<char>(32 + 7);
+  x10 += static_cast<char>(32 + 9);
+  decoder.Feed(x10, &out);
+  ASSERT_EQ(out.size(), 5u);
+  const int notches[] = {-1, 1, 0, 0, 1};
+  for (size_t i = 0; i < out.size(); ++i) {
+    EXPECT_EQ(out[i].kind, InputEvent::Kind::kMouse);
+    EXPECT_EQ(out[i].wheel, notches[i]) << i;
+    EXPECT_EQ(out[i].button, -1) << i;
+    EXPECT_FALSE(out[i].down) << i;
+  }
+  EXPECT_EQ(out[4].row, 9);
+  EXPECT_EQ(out[4].col, 7);
+}
+
 TEST(DecoderTest, UnknownAndOverlongSequencesAreDropped) {
   KeyDecoder decoder;
   std::vector<InputEvent> out;
@@ -184,6 +206,28 @@ TEST_F(MouseTest, WaitKeyOrClickReturnsKeyOrPressCounts) {
   EXPECT_EQ(k.scan, 0);
   EXPECT_EQ(k.right, 1);
   EXPECT_EQ(MousePresses().right, 0);
+}
+
+TEST_F(MouseTest, WheelEndsOnlyAWaitThatAsksForIt) {
+  FeedMouse(0, true, 3, 3);
+  FeedKeys("\x1b[<65;4;4M\x1b[<65;4;4M\x1b[<64;4;4Mx");
+  // A wait without the wheel sees the press and then the key; the notches stay counted.
+  EXPECT_EQ(WaitKeyOrClick(true).left, 1);
+  EXPECT_TRUE(MouseButtons().left);  // a notch says nothing about the buttons
+  EXPECT_EQ(WaitKeyOrClick(true).ch, 'x');
+  KeyOrClick k = WaitKeyOrClick(true, true);
+  EXPECT_EQ(k.wheel, 1);  // 2 down, 1 up
+  EXPECT_EQ(k.ch, 0);
+  FeedKeys("\x1b[<65;4;4M\x1b[<65;4;4M\x1b[<65;4;4M");
+  k = WaitKeyOrClick(true, true);
+  EXPECT_EQ(k.wheel, 3);
+  EXPECT_EQ(k.left + k.right + k.ch + k.scan, 0);
+  FeedKey('y');
+  EXPECT_EQ(WaitKeyOrClick(true, true).ch, 'y');  // the count was taken
+  FeedKeys("\x1b[<64;4;4M");
+  MouseReset();
+  FeedKey('z');
+  EXPECT_EQ(WaitKeyOrClick(true, true).ch, 'z');  // MouseReset forgets the notches
 }
 
 TEST(KeysTest, DiscardKeysEmptiesTheQueue) {
