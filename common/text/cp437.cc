@@ -102,4 +102,46 @@ unsigned char UnicodeToCp437(char32_t cp) {
   return it == reverse.end() ? '?' : it->second;
 }
 
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    size_t len = 0;
+    char32_t cp = 0;
+    char32_t least = 0;  // the smallest code point of that length (shorter forms are malformed)
+    if (lead < 0x80) {
+      len = 1;
+      cp = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      len = 2;
+      cp = lead & 0x1F;
+      least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      len = 3;
+      cp = lead & 0x0F;
+      least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      len = 4;
+      cp = lead & 0x07;
+      least = 0x10000;
+    }
+    size_t k = 1;
+    while (k < len && i + k < utf8.size() &&
+           (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80) {
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+      ++k;
+    }
+    if (len == 0 || k < len || cp < least || cp > 0x10FFFF) {
+      out.push_back('?');
+      ++i;
+      continue;
+    }
+    out.push_back(static_cast<char>(UnicodeToCp437(cp)));
+    i += len;
+  }
+  return out;
+}
+
 }  // namespace lexi

@@ -17,6 +17,9 @@ std::string Cp437ToUtf8(std::string_view text);
 // The CP437 code for a Unicode code point: ASCII as itself, every glyph of the table (and a few
 // look-alikes such as Greek beta for sharp s) to its code, anything else to '?'.
 unsigned char UnicodeToCp437(char32_t cp);
+// A UTF-8 text (a host file name, say) as CP437: each character by UnicodeToCp437, each byte
+// that does not begin a well-formed UTF-8 character as '?'.
+std::string Utf8ToCp437(std::string_view utf8);
 // Appends `cp` to `out` as UTF-8 (a code point above 10FFFF or a surrogate as U+FFFD).
 void AppendUtf8(char32_t cp, std::string* out);
 
