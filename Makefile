@@ -1,5 +1,5 @@
 # Wraps CMake so that nobody needs to know it. Targets:
-#   make            release build into build/ (build/leximill, build/lexiseek)
+#   make            release build into build/ (build/leximill, build/lexiseek, build/browsit)
 #   make check      build and run every test, then again under ASan + UBSan (build-asan/)
 #   make bench      build and run the benchmarks (build-bench/)
 #   make fuzz       build the libFuzzer targets with clang and run each for FUZZ_SECONDS
@@ -56,7 +56,7 @@ soak: build
 
 install: build
 	install -d $(DESTDIR)$(PREFIX)/bin
-	install -m 755 build/leximill build/lexiseek $(DESTDIR)$(PREFIX)/bin/
+	install -m 755 build/leximill build/lexiseek build/browsit $(DESTDIR)$(PREFIX)/bin/
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz
