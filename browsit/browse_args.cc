@@ -1,6 +1,9 @@
 #include "browsit/browse_args.h"
 
+#include <algorithm>
+
 #include "common/text/ascii.h"
+#include "common/text/cp437.h"
 
 namespace lexi {
 namespace {
@@ -22,12 +25,20 @@ bool ParseRange(const std::string& word, std::int64_t* first, std::int64_t* last
   return number(word.substr(1, dash - 1), first) && number(word.substr(dash + 1), last);
 }
 
+// A word typed at a shell comes as UTF-8; one that is not UTF-8 (the searcher's own words) is
+// code page 437 already.
+std::string WordAsCp437(const std::string& word) {
+  const std::string converted = Utf8ToCp437(word);
+  const auto unknown = [](const std::string& w) { return std::count(w.begin(), w.end(), '?'); };
+  return unknown(converted) > unknown(word) ? word : converted;
+}
+
 void AddWords(const std::string& arg, std::vector<std::string>* words) {
   std::size_t i = 0;
   while (i < arg.size()) {
     const std::size_t blank = arg.find(' ', i);
     const std::size_t end = blank == std::string::npos ? arg.size() : blank;
-    if (end > i) words->push_back(arg.substr(i, end - i));
+    if (end > i) words->push_back(WordAsCp437(arg.substr(i, end - i)));
     i = end + 1;
   }
 }

@@ -17,7 +17,9 @@ struct BrowseArgs {
   std::int64_t first = 0;
   std::int64_t last = 0;
   bool wrap = false;
-  std::vector<std::string> words;  // as given
+  // In code page 437: a word typed at a shell arrives as UTF-8 and is turned into code page 437;
+  // one that is not UTF-8 (as the searcher passes its own words) is taken as it is.
+  std::vector<std::string> words;
 };
 
 struct ParsedArgs {

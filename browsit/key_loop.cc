@@ -22,9 +22,11 @@ constexpr std::size_t kLongestFindText = 60;
 
 enum class Mode { kBrowse, kLinePrompt, kFindPrompt };
 
-class Browser {
+}  // namespace
+
+class KeyLoop::State {
  public:
-  Browser(BrowseView* view, const ScreenFrame& frame) : view_(view), frame_(frame) {}
+  State(BrowseView* view, const ScreenFrame& frame) : view_(view), frame_(frame) {}
 
   void Draw() {
     frame_.found = found_ ? &*found_ : nullptr;
@@ -174,6 +176,8 @@ class Browser {
   std::optional<TextFinder> found_;
 };
 
+namespace {
+
 void FillRow(int row, int attr) {
   std::array<std::uint16_t, kScreenCols> blank;
   blank.fill(static_cast<std::uint16_t>(' ' | (attr << 8)));
@@ -188,16 +192,27 @@ void ClearKeyRow() {
 
 }  // namespace
 
+KeyLoop::KeyLoop(BrowseView* view, const ScreenFrame& frame)
+    : state_(std::make_unique<State>(view, frame)), mouse_(MouseReset() != 0) {}
+
+KeyLoop::~KeyLoop() = default;
+
+void KeyLoop::Draw() { state_->Draw(); }
+
+bool KeyLoop::Step() {
+  if (!state_->Handle(WaitKeyOrClick(mouse_, true))) return false;
+  state_->Draw();
+  return true;
+}
+
+void KeyLoop::Finish() { ClearKeyRow(); }
+
 void RunKeyLoop(BrowseView* view, const ScreenFrame& frame) {
-  const bool mouse = MouseReset() != 0;
-  Browser browser(view, frame);
-  browser.Draw();
-  for (;;) {
-    const KeyOrClick input = WaitKeyOrClick(mouse, true);
-    if (!browser.Handle(input)) break;
-    browser.Draw();
+  KeyLoop loop(view, frame);
+  loop.Draw();
+  while (loop.Step()) {
   }
-  ClearKeyRow();
+  loop.Finish();
 }
 
 void ShowMessageAndWait(std::string_view message) {

@@ -3,6 +3,7 @@
 // shows short messages on the key row, and draws the screen after every key, until Esc or q.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "browsit/browse_view.h"
@@ -10,9 +11,31 @@
 
 namespace lexi {
 
-// Runs the viewer on the console until the user quits; then clears the key row and leaves the
-// cursor at its start, the text still on the screen. `frame` gives the title row's name and
-// the item.
+// The viewer's state at the keyboard: what is being typed at a prompt, the message on the key
+// row, the last text found.
+class KeyLoop {
+ public:
+  // `frame` gives the title row's name and the item. REQUIRES: `view` outlives the loop.
+  KeyLoop(BrowseView* view, const ScreenFrame& frame);
+  ~KeyLoop();
+  KeyLoop(const KeyLoop&) = delete;
+  KeyLoop& operator=(const KeyLoop&) = delete;
+
+  // Draws the whole screen.
+  void Draw();
+  // Waits for one key, click or turn of the wheel, acts on it and draws the screen again;
+  // false (nothing drawn) when it was Esc or q.
+  bool Step();
+  // Clears the key row and leaves the cursor at its start, the text still on the screen.
+  void Finish();
+
+ private:
+  class State;
+  std::unique_ptr<State> state_;
+  bool mouse_;
+};
+
+// Draws the screen and steps until the user quits, then finishes.
 void RunKeyLoop(BrowseView* view, const ScreenFrame& frame);
 
 // For a file that cannot be shown: the title row, `message` (code page 437) on row 3 and
