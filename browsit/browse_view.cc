@@ -1,21 +1,36 @@
 #include "browsit/browse_view.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace lexi {
 namespace {
 
 // Sideways, a found word is shown with this many columns of its line before it.
 constexpr std::size_t kLeftContext = 20;
+// Searches look at the text this much at a time, finding the end of the text as they go, so
+// that nothing beyond the place found is read.
+constexpr std::size_t kSearchPiece = 1 << 20;
+constexpr std::size_t kNowhere = WordMarks::kNone;
+static_assert(WordMarks::kNone == TextFinder::kNone);
 
 }  // namespace
 
 BrowseView::BrowseView(LineIndex* lines, bool wrap, const WordMarks* marks)
     : lines_(lines), rows_(lines, wrap), marks_(marks) {}
 
-std::size_t BrowseView::TextEndFrom(std::size_t from) {
-  return lines_->ClipAtEnd(from, std::numeric_limits<std::size_t>::max());
+template <typename Search>
+std::size_t BrowseView::SearchOnwards(std::size_t from, Search search) {
+  // Pieces end at line starts: no word and no found text spans a line end.
+  while (from < lines_->end()) {
+    std::size_t to = from + kSearchPiece;
+    to = to >= lines_->end() ? lines_->end() : lines_->NextLineStart(to);
+    to = lines_->ClipAtEnd(from, to);
+    const std::size_t at = search(from, to);
+    if (at != kNowhere) return at;
+    lines_->DoneWith(from, to);
+    from = to;
+  }
+  return kNowhere;
 }
 
 void BrowseView::Open(std::int64_t first) {
@@ -25,8 +40,10 @@ void BrowseView::Open(std::int64_t first) {
     Home();
   }
   if (marks_->empty() || !rows_.Exists(top_)) return;
-  const std::size_t at = marks_->FindFirst(lines_->data(), top_.start, TextEndFrom(top_.start));
-  if (at != WordMarks::kNone) BringIntoView(at, 1);
+  const std::size_t at = SearchOnwards(top_.start, [&](std::size_t from, std::size_t to) {
+    return marks_->FindFirst(lines_->data(), from, to);
+  });
+  if (at != kNowhere) BringIntoView(at, 1);
 }
 
 std::vector<TextPos> BrowseView::ScreenRows() {
@@ -130,17 +147,26 @@ void BrowseView::BringIntoView(std::size_t pos, std::size_t length) {
 
 bool BrowseView::NextMark() {
   if (marks_->empty() || !rows_.Exists(top_)) return false;
-  const std::size_t from = lines_->NextLineStart(top_.start);
-  const std::size_t at = marks_->FindFirst(lines_->data(), from, TextEndFrom(from));
-  if (at == WordMarks::kNone) return false;
+  const std::size_t at =
+      SearchOnwards(lines_->NextLineStart(top_.start), [&](std::size_t from, std::size_t to) {
+        return marks_->FindFirst(lines_->data(), from, to);
+      });
+  if (at == kNowhere) return false;
   ShowAtTop(at, 1);
   return true;
 }
 
 bool BrowseView::PrevMark() {
   if (marks_->empty() || !rows_.Exists(top_)) return false;
-  const std::size_t at = marks_->FindLast(lines_->data(), 0, top_.start);
-  if (at == WordMarks::kNone) return false;
+  // Backwards a piece at a time as well, each starting at a line start.
+  std::size_t at = kNowhere;
+  for (std::size_t to = top_.start; to > 0 && at == kNowhere;) {
+    const std::size_t from = to > kSearchPiece ? lines_->NextLineStart(to - kSearchPiece) : 0;
+    at = marks_->FindLast(lines_->data(), from, to);
+    if (at == kNowhere) lines_->DoneWith(from, to);
+    to = from;
+  }
+  if (at == kNowhere) return false;
   ShowAtTop(at, 1);
   return true;
 }
@@ -149,8 +175,9 @@ BrowseView::Found BrowseView::Find(const TextFinder& finder) {
   if (finder.empty() || !rows_.Exists(top_)) return Found::kNotFound;
   const char* data = lines_->data();
   const std::size_t from = lines_->NextLineStart(top_.start);
-  std::size_t at = finder.FindIn(data, from, TextEndFrom(from));
-  if (at != TextFinder::kNone) {
+  std::size_t at = SearchOnwards(
+      from, [&](std::size_t a, std::size_t b) { return finder.FindIn(data, a, b); });
+  if (at != kNowhere) {
     ShowAtTop(at, finder.size());
     return Found::kBelow;
   }

@@ -71,8 +71,11 @@ class BrowseView {
   void BringIntoView(std::size_t pos, std::size_t length);
   // The sideways scroll that shows columns [column, column + width) of a cut line.
   void ShowColumns(std::size_t column, std::size_t width);
-  // The end of the text reached from `from`, with any character 26 before it found.
-  std::size_t TextEndFrom(std::size_t from);
+  // Runs search(from, to) over the text from `from` on, a piece of about a megabyte at a time
+  // (each ending at a line start, with the end of the text found in it), until it returns
+  // something else than kNone, which it returns; kNone at the end of the text.
+  template <typename Search>
+  std::size_t SearchOnwards(std::size_t from, Search search);
 
   LineIndex* lines_;
   TextRows rows_;

@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace lexi {
 namespace {
 
 constexpr unsigned char kEndOfText = 26;
+// The scan from the top hands the text it passed to the drop function this much at a time,
+// keeping the last kKeepBehind bytes.
+constexpr std::size_t kDropStep = 4 << 20;
+constexpr std::size_t kKeepBehind = 1 << 20;
 
 // Sixteen bytes compared at once (the compiler's vector extension: SSE2 or NEON).
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
@@ -65,8 +70,8 @@ const char* FindLastLineBreak(const char* p, const char* e) {
   return nullptr;
 }
 
-LineIndex::LineIndex(const char* data, std::size_t file_size)
-    : data_(data), file_size_(file_size), end_(file_size) {
+LineIndex::LineIndex(const char* data, std::size_t file_size, DropFn drop)
+    : data_(data), file_size_(file_size), end_(file_size), drop_(std::move(drop)) {
   if (file_size_ > 0 && static_cast<unsigned char>(data_[0]) == kEndOfText) end_ = 0;
   checkpoints_.push_back(0);
   scan_done_ = end_ == 0;
@@ -125,7 +130,14 @@ bool LineIndex::Advance() {
   }
   ++scan_line_;
   scan_start_ = next;
-  if ((scan_line_ - 1) % kSpacing == 0) checkpoints_.push_back(next);
+  if ((scan_line_ - 1) % kSpacing == 0) {
+    checkpoints_.push_back(next);
+    // The last stretch before the scan stays: it is what the screen shows after a jump.
+    if (drop_ && next - dropped_to_ > kDropStep + kKeepBehind) {
+      drop_(dropped_to_, next - kKeepBehind);
+      dropped_to_ = next - kKeepBehind;
+    }
+  }
   return true;
 }
 

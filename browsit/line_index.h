@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,8 +19,12 @@ namespace lexi {
 
 class LineIndex {
  public:
-  // `data` holds `file_size` bytes. REQUIRES: they outlive the index.
-  LineIndex(const char* data, std::size_t file_size);
+  // Called with a range of the text that a long scan has passed and will not read again soon.
+  using DropFn = std::function<void(std::size_t from, std::size_t to)>;
+
+  // `data` holds `file_size` bytes. REQUIRES: they outlive the index. `drop`, when given, is
+  // told about the stretches a long scan leaves behind (a mapped file gives their memory back).
+  LineIndex(const char* data, std::size_t file_size, DropFn drop = nullptr);
 
   const char* data() const { return data_; }
   // Where the text ends: the first character 26 met so far, else the file's size. Scans that
@@ -50,6 +55,11 @@ class LineIndex {
   // and ends the text there when one lies before end(). Returns min(to, end()).
   std::size_t ClipAtEnd(std::size_t from, std::size_t to);
 
+  // A search has read [from, to) and found nothing there: passed on to `drop`.
+  void DoneWith(std::size_t from, std::size_t to) {
+    if (drop_) drop_(from, to);
+  }
+
  private:
   static constexpr std::int64_t kSpacing = 1024;
 
@@ -62,6 +72,8 @@ class LineIndex {
   std::size_t file_size_;
   std::size_t end_;
   std::vector<std::size_t> checkpoints_;  // the start of line 1, 1025, 2049, ...
+  DropFn drop_;
+  std::size_t dropped_to_ = 0;            // the scan from the top has dropped the text before
   std::int64_t scan_line_ = 1;            // the last line the scan from the top reached
   std::size_t scan_start_ = 0;            // and its start
   bool scan_done_ = false;                // that line is the last

@@ -38,7 +38,8 @@ int Browse(const BrowseArgs& args) {
   MappedFile file;
   const Status opened = file.Open(args.path);
   if (!opened.ok()) return ReportBadFile(opened.message(), terminal);
-  LineIndex lines(file.data(), file.size());
+  LineIndex lines(file.data(), file.size(),
+                  [&file](std::size_t from, std::size_t to) { file.DropPages(from, to); });
   if (!terminal) {
     const Status written = WritePlainText(&lines, !args.has_item, args.first, args.last, stdout);
     if (written.ok()) return 0;

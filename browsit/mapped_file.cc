@@ -75,6 +75,18 @@ void MappedFile::Close() {
   mapped_ = false;
 }
 
+void MappedFile::DropPages(std::size_t from, std::size_t to) const {
+  if (!mapped_) return;
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  to = std::min(to, size_);
+  const std::size_t first = (from + page - 1) / page * page;
+  const std::size_t last = to / page * page;
+  if (first >= last) return;
+  // The mapping is private and never written: dropping its pages only unmaps copies of the
+  // file's page-cache pages.
+  ::madvise(const_cast<char*>(data_) + first, last - first, MADV_DONTNEED);
+}
+
 Status MappedFile::Open(const std::string& path) {
   Close();
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

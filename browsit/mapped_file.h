@@ -28,6 +28,11 @@ class MappedFile {
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
 
+  // Gives back the memory of the pages wholly inside [from, to) of the mapping: a long scan
+  // through the file then does not leave the process holding all it read. Nothing is lost;
+  // the file's pages come back from the page cache when they are read again.
+  void DropPages(std::size_t from, std::size_t to) const;
+
  private:
   void Close();
 

@@ -36,13 +36,19 @@ std::string WordChars(const std::vector<std::string>& words) {
 // How far a row's edge is followed back into a word to find where the word begins. A word
 // longer than this that reaches into a row from before is not marked there.
 constexpr std::size_t kLongestWord = 4096;
-// The size of the pieces the text is cut in when searching backwards.
-constexpr std::size_t kBackChunk = 65536;
 
 }  // namespace
 
 WordMarks::WordMarks(const std::vector<std::string>& words)
-    : words_(PrepareWords(words)), cutter_(WordChars(words_), 1) {}
+    : words_(PrepareWords(words)), cutter_(WordChars(words_), 1) {
+  for (int c = 0; c < 256; ++c) {
+    for (const std::string& w : words_) {
+      if (UpperWordChar(static_cast<unsigned char>(c)) == static_cast<unsigned char>(w[0])) {
+        can_begin_[c] = true;
+      }
+    }
+  }
+}
 
 int WordMarks::Match(const CutWord& word) const {
   int best = -1;
@@ -82,30 +88,38 @@ std::vector<WordMarks::Mark> WordMarks::MarksIn(const char* data, std::size_t li
   return marks;
 }
 
+bool WordMarks::MarkAt(const char* data, std::size_t from, std::size_t pos,
+                       std::size_t to) const {
+  if (pos > from && cutter_.IsWordChar(static_cast<unsigned char>(data[pos - 1]))) return false;
+  // Every byte of a search word is a word character, so a word that matches its bytes is at
+  // least that long.
+  for (const std::string& w : words_) {
+    if (w.size() > to - pos) continue;
+    std::size_t k = 0;
+    while (k < w.size() &&
+           UpperWordChar(static_cast<unsigned char>(data[pos + k])) ==
+               static_cast<unsigned char>(w[k])) {
+      ++k;
+    }
+    if (k == w.size()) return true;
+  }
+  return false;
+}
+
 std::size_t WordMarks::FindFirst(const char* data, std::size_t from, std::size_t to) const {
-  std::size_t found = kNone;
-  if (words_.empty() || from >= to) return found;
-  cutter_.Cut(data + from, to - from, [&](const CutWord& w) {
-    if (Match(w) < 0) return true;
-    found = from + w.position;
-    return false;
-  });
-  return found;
+  if (words_.empty()) return kNone;
+  for (std::size_t i = from; i < to; ++i) {
+    if (can_begin_[static_cast<unsigned char>(data[i])] && MarkAt(data, from, i, to)) return i;
+  }
+  return kNone;
 }
 
 std::size_t WordMarks::FindLast(const char* data, std::size_t from, std::size_t to) const {
   if (words_.empty()) return kNone;
-  std::size_t hi = to;
-  while (hi > from) {
-    std::size_t lo = hi - from > kBackChunk ? hi - kBackChunk : from;
-    while (lo > from && cutter_.IsWordChar(static_cast<unsigned char>(data[lo - 1]))) --lo;
-    std::size_t last = kNone;
-    cutter_.Cut(data + lo, hi - lo, [&](const CutWord& w) {
-      if (Match(w) >= 0) last = lo + w.position;
-      return true;
-    });
-    if (last != kNone) return last;
-    hi = lo;
+  for (std::size_t i = to; i > from; --i) {
+    if (can_begin_[static_cast<unsigned char>(data[i - 1])] && MarkAt(data, from, i - 1, to)) {
+      return i - 1;
+    }
   }
   return kNone;
 }

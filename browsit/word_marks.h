@@ -37,18 +37,21 @@ class WordMarks {
   // middle of a word marks it as the row before does.
   std::vector<Mark> MarksIn(const char* data, std::size_t line_begin, std::size_t line_end,
                             std::size_t from, std::size_t to) const;
-  // The offset of the first marked word that begins in [from, to), or kNone.
-  // REQUIRES: `from` is not inside a word (a line start, say); so is `to` for FindLast.
+  // The offset of the first (last) marked word that begins in [from, to), or kNone. These look
+  // only at the bytes that can begin a search word, so that a search through a large file is
+  // quick. REQUIRES: `from` is not inside a word (a line start, say).
   std::size_t FindFirst(const char* data, std::size_t from, std::size_t to) const;
-  // The offset of the last marked word that begins in [from, to), or kNone.
   std::size_t FindLast(const char* data, std::size_t from, std::size_t to) const;
 
  private:
   // The search word `word` begins with (the longest one), or -1.
   int Match(const CutWord& word) const;
+  // Whether a marked word begins at `pos`, given that data[pos] can begin a search word.
+  bool MarkAt(const char* data, std::size_t from, std::size_t pos, std::size_t to) const;
 
   std::vector<std::string> words_;
   WordCutter cutter_;
+  bool can_begin_[256] = {};  // the bytes whose upper-case form begins a search word
 };
 
 }  // namespace lexi

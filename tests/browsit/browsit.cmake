@@ -5,6 +5,7 @@ lexi_add_test(browsit_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/browse_args_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/line_index_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/mapped_file_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/screen_test.cc
   LIBS lexi_browsit lexi_fs)
 
