@@ -65,11 +65,11 @@ int BrowseView::Percent() {
   std::size_t reached;
   if (bottom.row + 1 < rows_.RowsOf(bottom.start)) {
     const char* data = lines_->data();
-    reached = static_cast<std::size_t>(
-        ByteAtColumn(data + bottom.start, data + lines_->LineEnd(bottom.start),
-                     (bottom.row + 1) * kTextCols)
-            .byte -
-        data);
+    reached = static_cast<std::size_t>(ByteAtColumn(data + bottom.start,
+                                                    data + lines_->LineEnd(bottom.start),
+                                                    (bottom.row + 1) * kTextCols)
+                                           .byte -
+                                       data);
   } else {
     reached = lines_->NextLineStart(bottom.start);
   }
@@ -121,8 +121,9 @@ void BrowseView::ShowColumns(std::size_t column, std::size_t width) {
   if (rows_.wrap()) return;
   const std::size_t end = column + std::min(width, kTextCols);
   if (column >= sideways_ && end <= sideways_ + kTextCols) return;
-  sideways_ = column + width <= kTextCols ? 0 : (column - std::min(column, kLeftContext)) /
-                                                     kTabWidth * kTabWidth;
+  sideways_ = column + width <= kTextCols
+                  ? 0
+                  : (column - std::min(column, kLeftContext)) / kTabWidth * kTabWidth;
 }
 
 void BrowseView::ShowAtTop(std::size_t pos, std::size_t length) {
@@ -175,8 +176,8 @@ BrowseView::Found BrowseView::Find(const TextFinder& finder) {
   if (finder.empty() || !rows_.Exists(top_)) return Found::kNotFound;
   const char* data = lines_->data();
   const std::size_t from = lines_->NextLineStart(top_.start);
-  std::size_t at = SearchOnwards(
-      from, [&](std::size_t a, std::size_t b) { return finder.FindIn(data, a, b); });
+  std::size_t at =
+      SearchOnwards(from, [&](std::size_t a, std::size_t b) { return finder.FindIn(data, a, b); });
   if (at != kNowhere) {
     ShowAtTop(at, finder.size());
     return Found::kBelow;

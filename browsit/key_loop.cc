@@ -15,8 +15,8 @@ namespace {
 constexpr int kScanUp = 72, kScanDown = 80, kScanPgUp = 73, kScanPgDn = 81;
 constexpr int kScanHome = 71, kScanEnd = 79, kScanCtrlHome = 119, kScanCtrlEnd = 117;
 constexpr int kScanLeft = 75, kScanRight = 77, kScanF3 = 61, kScanShiftF3 = 86;
-constexpr int kWheelRows = 3;                // rows per notch of the wheel
-constexpr long kSidewaysStep = 40;           // columns per Left or Right: half a screen
+constexpr int kWheelRows = 3;       // rows per notch of the wheel
+constexpr long kSidewaysStep = 40;  // columns per Left or Right: half a screen
 constexpr std::size_t kLongestLineNumber = 18;
 constexpr std::size_t kLongestFindText = 60;
 
@@ -71,35 +71,85 @@ class KeyLoop::State {
  private:
   bool ExtendedKey(int scan) {
     switch (scan) {
-      case kScanUp: view_->ScrollUp(1); break;
-      case kScanDown: view_->ScrollDown(1); break;
-      case kScanPgUp: view_->PageUp(); break;
-      case kScanPgDn: view_->PageDown(); break;
-      case kScanHome: case kScanCtrlHome: view_->Home(); break;
-      case kScanEnd: case kScanCtrlEnd: view_->End(); break;
-      case kScanLeft: view_->Sideways(-kSidewaysStep); break;
-      case kScanRight: view_->Sideways(kSidewaysStep); break;
-      case kScanF3: NextMark(); break;
-      case kScanShiftF3: PrevMark(); break;
-      default: break;
+      case kScanUp:
+        view_->ScrollUp(1);
+        break;
+      case kScanDown:
+        view_->ScrollDown(1);
+        break;
+      case kScanPgUp:
+        view_->PageUp();
+        break;
+      case kScanPgDn:
+        view_->PageDown();
+        break;
+      case kScanHome:
+      case kScanCtrlHome:
+        view_->Home();
+        break;
+      case kScanEnd:
+      case kScanCtrlEnd:
+        view_->End();
+        break;
+      case kScanLeft:
+        view_->Sideways(-kSidewaysStep);
+        break;
+      case kScanRight:
+        view_->Sideways(kSidewaysStep);
+        break;
+      case kScanF3:
+        NextMark();
+        break;
+      case kScanShiftF3:
+        PrevMark();
+        break;
+      default:
+        break;
     }
     return true;
   }
 
   bool CharacterKey(int ch) {
     switch (ch) {
-      case kKeyEsc: case 'q': case 'Q': return false;
-      case ' ': case 'f': view_->PageDown(); break;
-      case 'b': view_->PageUp(); break;
-      case kKeyEnter: case 'j': view_->ScrollDown(1); break;
-      case 'k': view_->ScrollUp(1); break;
-      case '<': view_->Home(); break;
-      case '>': case 'G': view_->End(); break;
-      case 'g': StartPrompt(Mode::kLinePrompt); break;
-      case '/': StartPrompt(Mode::kFindPrompt); break;
-      case 'n': NextMark(); break;
-      case 'N': PrevMark(); break;
-      default: break;
+      case kKeyEsc:
+      case 'q':
+      case 'Q':
+        return false;
+      case ' ':
+      case 'f':
+        view_->PageDown();
+        break;
+      case 'b':
+        view_->PageUp();
+        break;
+      case kKeyEnter:
+      case 'j':
+        view_->ScrollDown(1);
+        break;
+      case 'k':
+        view_->ScrollUp(1);
+        break;
+      case '<':
+        view_->Home();
+        break;
+      case '>':
+      case 'G':
+        view_->End();
+        break;
+      case 'g':
+        StartPrompt(Mode::kLinePrompt);
+        break;
+      case '/':
+        StartPrompt(Mode::kFindPrompt);
+        break;
+      case 'n':
+        NextMark();
+        break;
+      case 'N':
+        PrevMark();
+        break;
+      default:
+        break;
     }
     return true;
   }
@@ -160,9 +210,14 @@ class KeyLoop::State {
     if (last_find_.empty()) return;
     found_.emplace(last_find_);
     switch (view_->Find(*found_)) {
-      case BrowseView::Found::kBelow: break;
-      case BrowseView::Found::kWrapped: message_ = "Search wrapped round to the start"; break;
-      case BrowseView::Found::kNotFound: message_ = "Not found: " + last_find_; break;
+      case BrowseView::Found::kBelow:
+        break;
+      case BrowseView::Found::kWrapped:
+        message_ = "Search wrapped round to the start";
+        break;
+      case BrowseView::Found::kNotFound:
+        message_ = "Not found: " + last_find_;
+        break;
     }
   }
 

@@ -42,8 +42,7 @@ bool IsStop(unsigned char c) { return c == '\n' || c == '\r' || c == kEndOfText;
 
 const char* FindLineStop(const char* p, const char* e) {
   while (e - p >= 64) {
-    if (AnySet(Stops(Load(p)) | Stops(Load(p + 16)) | Stops(Load(p + 32)) |
-               Stops(Load(p + 48)))) {
+    if (AnySet(Stops(Load(p)) | Stops(Load(p + 16)) | Stops(Load(p + 32)) | Stops(Load(p + 48)))) {
       break;  // the byte loop finds it within these 64 bytes
     }
     p += 64;

@@ -73,10 +73,10 @@ class LineIndex {
   std::size_t end_;
   std::vector<std::size_t> checkpoints_;  // the start of line 1, 1025, 2049, ...
   DropFn drop_;
-  std::size_t dropped_to_ = 0;            // the scan from the top has dropped the text before
-  std::int64_t scan_line_ = 1;            // the last line the scan from the top reached
-  std::size_t scan_start_ = 0;            // and its start
-  bool scan_done_ = false;                // that line is the last
+  std::size_t dropped_to_ = 0;  // the scan from the top has dropped the text before
+  std::int64_t scan_line_ = 1;  // the last line the scan from the top reached
+  std::size_t scan_start_ = 0;  // and its start
+  bool scan_done_ = false;      // that line is the last
 };
 
 // The first byte of [p, e) that is a CR, an LF or a character 26, or `e` when there is none.

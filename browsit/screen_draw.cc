@@ -40,8 +40,8 @@ Row TitleRow(BrowseView& view, const ScreenFrame& frame, DrawnScreen* drawn) {
   }
   const std::string figure = "Line " + IntToStr(view.top().line);
   const std::string percent = IntToStr(view.Percent()) + "%";
-  const int figure_at = kScreenCols - 1 - 6 - static_cast<int>(figure.size()) -
-                        static_cast<int>(right.size());
+  const int figure_at =
+      kScreenCols - 1 - 6 - static_cast<int>(figure.size()) - static_cast<int>(right.size());
   Put(&row, figure_at, right, kTitleAttr);
   const int after = Put(&row, figure_at + static_cast<int>(right.size()), figure, kTitleAttr);
   Put(&row, kScreenCols - 1 - static_cast<int>(percent.size()), percent, kTitleAttr);
@@ -59,12 +59,12 @@ Row TextRow(BrowseView& view, const TextPos& pos, const ScreenFrame& frame) {
   LineIndex& lines = view.lines();
   const char* data = lines.data();
   const std::size_t line_end = lines.LineEnd(pos.start);
-  const bool outside = frame.has_item && (pos.line < frame.item_first || pos.line > frame.item_last);
+  const bool outside =
+      frame.has_item && (pos.line < frame.item_first || pos.line > frame.item_last);
   const int base = outside ? kOutsideItemAttr : kTextAttr;
   Row row = Blank(base);
 
-  const std::size_t first_col =
-      view.rows().wrap() ? pos.row * kTextCols : view.sideways();
+  const std::size_t first_col = view.rows().wrap() ? pos.row * kTextCols : view.sideways();
   const ColumnStop stop = ByteAtColumn(data + pos.start, data + line_end, first_col);
   // Which byte of the text each cell shows (-1: none).
   std::array<std::size_t, kScreenCols> byte_of;
@@ -91,8 +91,8 @@ Row TextRow(BrowseView& view, const TextPos& pos, const ScreenFrame& frame) {
       attr[i - seg_begin] = a;
     }
   };
-  for (const WordMarks::Mark& m : view.marks().MarksIn(data, pos.start, line_end, seg_begin,
-                                                       seg_end)) {
+  for (const WordMarks::Mark& m :
+       view.marks().MarksIn(data, pos.start, line_end, seg_begin, seg_end)) {
     paint(m.begin, m.end, kMarkAttrs[m.word % kMarkColourCount]);
   }
   if (frame.found != nullptr && !frame.found->empty()) {
@@ -109,9 +109,8 @@ Row TextRow(BrowseView& view, const TextPos& pos, const ScreenFrame& frame) {
   for (int c = 0; c < kScreenCols; ++c) {
     const std::size_t b = byte_of[static_cast<std::size_t>(c)];
     if (b == static_cast<std::size_t>(-1)) continue;
-    row[static_cast<std::size_t>(c)] =
-        Cell(static_cast<unsigned char>(row[static_cast<std::size_t>(c)] & 0xFF),
-             attr[b - seg_begin]);
+    row[static_cast<std::size_t>(c)] = Cell(
+        static_cast<unsigned char>(row[static_cast<std::size_t>(c)] & 0xFF), attr[b - seg_begin]);
   }
   return row;
 }
@@ -131,7 +130,7 @@ Row KeyRow(BrowseView& view, const ScreenFrame& frame, DrawnScreen* drawn) {
     const char* key;
     const char* what;
   };
-  std::vector<KeyHelp> help = {{"Esc", "Quit"}, {"\x18\x19", ""},  {"PgUp PgDn", ""},
+  std::vector<KeyHelp> help = {{"Esc", "Quit"},  {"\x18\x19", ""}, {"PgUp PgDn", ""},
                                {"Home End", ""}, {"g", "Line"},    {"/", "Find"}};
   if (!view.marks().empty()) help.push_back({"n N", "Marks"});
   if (!view.rows().wrap()) help.push_back({"\x1b\x1a", "Sideways"});

@@ -16,13 +16,13 @@
 namespace lexi {
 
 // Colour attributes (foreground + 16 * background, PC colours).
-inline constexpr int kTitleAttr = 15 + 16 * 1;       // white on blue
-inline constexpr int kTextAttr = 7;                  // light grey on black
-inline constexpr int kOutsideItemAttr = 8;           // dark grey on black
-inline constexpr int kFoundAttr = 0 + 16 * 7;        // black on light grey
-inline constexpr int kKeyRowAttr = 0 + 16 * 7;       // black on light grey
-inline constexpr int kKeyNameAttr = 4 + 16 * 7;      // red on light grey
-inline constexpr int kMessageAttr = 15 + 16 * 4;     // white on red
+inline constexpr int kTitleAttr = 15 + 16 * 1;    // white on blue
+inline constexpr int kTextAttr = 7;               // light grey on black
+inline constexpr int kOutsideItemAttr = 8;        // dark grey on black
+inline constexpr int kFoundAttr = 0 + 16 * 7;     // black on light grey
+inline constexpr int kKeyRowAttr = 0 + 16 * 7;    // black on light grey
+inline constexpr int kKeyNameAttr = 4 + 16 * 7;   // red on light grey
+inline constexpr int kMessageAttr = 15 + 16 * 4;  // white on red
 // The colours of the search words, by their order; the seventh word takes the first again.
 inline constexpr int kMarkAttrs[] = {
     0 + 16 * 6,   // black on brown (yellow on most terminals)

@@ -7,8 +7,8 @@ namespace lexi {
 TextFinder::TextFinder(std::string_view needle) : upper_(UpperWord(needle)) {
   if (upper_.empty()) return;
   for (int c = 0; c < 256; ++c) {
-    first_[c] = UpperWordChar(static_cast<unsigned char>(c)) ==
-                static_cast<unsigned char>(upper_[0]);
+    first_[c] =
+        UpperWordChar(static_cast<unsigned char>(c)) == static_cast<unsigned char>(upper_[0]);
   }
 }
 

@@ -88,17 +88,15 @@ std::vector<WordMarks::Mark> WordMarks::MarksIn(const char* data, std::size_t li
   return marks;
 }
 
-bool WordMarks::MarkAt(const char* data, std::size_t from, std::size_t pos,
-                       std::size_t to) const {
+bool WordMarks::MarkAt(const char* data, std::size_t from, std::size_t pos, std::size_t to) const {
   if (pos > from && cutter_.IsWordChar(static_cast<unsigned char>(data[pos - 1]))) return false;
   // Every byte of a search word is a word character, so a word that matches its bytes is at
   // least that long.
   for (const std::string& w : words_) {
     if (w.size() > to - pos) continue;
     std::size_t k = 0;
-    while (k < w.size() &&
-           UpperWordChar(static_cast<unsigned char>(data[pos + k])) ==
-               static_cast<unsigned char>(w[k])) {
+    while (k < w.size() && UpperWordChar(static_cast<unsigned char>(data[pos + k])) ==
+                               static_cast<unsigned char>(w[k])) {
       ++k;
     }
     if (k == w.size()) return true;

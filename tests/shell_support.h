@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace lexi::testing {
 
@@ -62,6 +63,28 @@ class TmuxSession {
   std::string Screen() { return Tmux("capture-pane -p -t t"); }
   // The screen with its colours as SGR sequences.
   std::string ColourScreen() { return Tmux("capture-pane -e -p -t t"); }
+  // The 25 rows of the screen.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    const std::string screen = Screen();
+    std::size_t start = 0;
+    while (start < screen.size() && rows.size() < 25) {
+      std::size_t end = screen.find('\n', start);
+      if (end == std::string::npos) end = screen.size();
+      rows.push_back(screen.substr(start, end - start));
+      start = end + 1;
+    }
+    rows.resize(25);
+    return rows;
+  }
+  // The pane terminal's modes (stty -g), to compare before and after a program ran there.
+  std::string Modes() {
+    std::string tty = Tmux("display -p -t t '#{pane_tty}'");
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == ' ')) tty.pop_back();
+    std::string modes = Shell("stty -g -F " + tty + " 2>&1");
+    while (!modes.empty() && modes.back() == '\n') modes.pop_back();
+    return modes;
+  }
 
   // Polls the screen until `text` shows; false (with the screen) after about 30 s.
   bool WaitFor(const std::string& text, std::string* screen = nullptr) {

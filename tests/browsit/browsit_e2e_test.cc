@@ -78,7 +78,8 @@ const std::string kDocument =
     "caf\x82\tau lait\r"
     "\x1b[31mred?\x01\n"
     "box \xC9\xCD\xBB\r\n"
-    "last\x1A" "after the end\r\n";
+    "last\x1A"
+    "after the end\r\n";
 
 TEST_F(BrowsitRun, PrintsTheItemsLinesAsUtf8) {
   Write("doc.txt", kDocument);
@@ -129,7 +130,8 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 class BrowsitErrors : public BrowsitRun, public ::testing::WithParamInterface<ErrorCase> {
  protected:
   std::string Fill(std::string s) const {
-    for (std::size_t at = s.find('@'); at != std::string::npos; at = s.find('@', at + dir_.size())) {
+    for (std::size_t at = s.find('@'); at != std::string::npos;
+         at = s.find('@', at + dir_.size())) {
       s.replace(at, 1, dir_);
     }
     return s;
@@ -151,13 +153,17 @@ TEST_P(BrowsitErrors, MessageAndExitCode) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrowsitErrors,
     ::testing::Values(
-        ErrorCase{"MissingFile", {"@/gone.txt", "/WRAP"}, 1,
+        ErrorCase{"MissingFile",
+                  {"@/gone.txt", "/WRAP"},
+                  1,
                   "browsit: @/gone.txt: No such file or directory\n"},
         ErrorCase{"Directory", {"@/folder"}, 1, "browsit: @/folder is a directory\n"},
         // Refused without waiting for a writer.
         ErrorCase{"Fifo", {"@/fifo", "/1-2"}, 1, "browsit: @/fifo is a pipe, not a file\n"},
         ErrorCase{"Device", {"/dev/null"}, 1, "browsit: /dev/null is a device, not a file\n"},
-        ErrorCase{"UnknownSwitch", {"@/gone.txt", "/PAGE"}, 2,
+        ErrorCase{"UnknownSwitch",
+                  {"@/gone.txt", "/PAGE"},
+                  2,
                   "browsit: unknown switch /PAGE\nUsage: browsit FILE"},
         ErrorCase{"NoArguments", {}, 2, "browsit: no file given\nUsage: browsit FILE"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });

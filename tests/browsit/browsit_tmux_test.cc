@@ -16,60 +16,18 @@ namespace {
 
 using lexi::testing::HaveTmux;
 using lexi::testing::Quote;
-using lexi::testing::Shell;
+using lexi::testing::TmuxSession;
 
-class Pane {
- public:
-  // Waits for Enter (so that the modes can be read first), runs `command`, shows its exit code
-  // and stays open.
-  explicit Pane(const std::string& command) {
-    socket_ = "lexi_browsit_" + std::to_string(::getpid()) + "_" + std::to_string(++count_);
-    const std::string inner = "read x; " + command + "; echo EXIT=$?; exec cat";
-    Tmux("new-session -d -x 80 -y 25 -s t " + Quote("sh -c " + Quote(inner)));
-    tty_ = Trim(Tmux("display -p -t t '#{pane_tty}'"));
-  }
-  ~Pane() { Tmux("kill-server"); }
+// Put before a command, the pane waits for Enter before it runs it, so that the terminal's modes
+// can be read first.
+const std::string kAfterEnter = "read x; ";
 
-  std::string Tmux(const std::string& args) {
-    return Shell("TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
-  }
-  void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
-  void Literal(const std::string& bytes) { Tmux("send-keys -t t -l " + Quote(bytes)); }
-  std::string Screen() { return Tmux("capture-pane -p -t t"); }
-  std::string ColourScreen() { return Tmux("capture-pane -e -p -t t"); }
-  std::string Modes() { return Trim(Shell("stty -g -F " + tty_ + " 2>&1")); }
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    const std::string screen = Screen();
-    std::size_t start = 0;
-    while (start < screen.size() && rows.size() < 25) {
-      std::size_t end = screen.find('\n', start);
-      if (end == std::string::npos) end = screen.size();
-      rows.push_back(screen.substr(start, end - start));
-      start = end + 1;
-    }
-    rows.resize(25);
-    return rows;
-  }
-
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 400; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      ::usleep(25000);
-    }
-    ADD_FAILURE() << "never showed: " << text << "\n" << Screen();
-    return false;
-  }
-
- private:
-  static std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-    return s;
-  }
-  static inline int count_ = 0;
-  std::string socket_;
-  std::string tty_;
-};
+// Polls until `text` shows; a failure shows what the screen held.
+::testing::AssertionResult WaitFor(TmuxSession& pane, const std::string& text) {
+  std::string screen;
+  if (pane.WaitFor(text, &screen)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "never showed: " << text << "\n" << screen;
+}
 
 class BrowsitTmux : public ::testing::Test {
  protected:
@@ -100,11 +58,12 @@ class BrowsitTmux : public ::testing::Test {
 
 TEST_F(BrowsitTmux, ShowsASplitItemWithItsMarksAndRestoresTheTerminal) {
   // As the searcher starts it: the words after an empty-looking double blank.
-  Pane pane(Browsit(Quote(dir_ + "/big.txt") + " /120-130 /WRAP /H '' DOG CAT"));
+  TmuxSession pane(kAfterEnter +
+                   Browsit(Quote(dir_ + "/big.txt") + " /120-130 /WRAP /H '' DOG CAT"));
   const std::string before = pane.Modes();
   ASSERT_FALSE(before.empty());
   pane.Keys("Enter");
-  ASSERT_TRUE(pane.WaitFor("Item 120-130   Line 120"));
+  ASSERT_TRUE(WaitFor(pane, "Item 120-130   Line 120"));
   EXPECT_NE(pane.Modes(), before);
   std::vector<std::string> rows = pane.Rows();
   EXPECT_EQ(rows[0].substr(0, dir_.size() + 9), " " + dir_ + "/big.txt");
@@ -122,17 +81,17 @@ TEST_F(BrowsitTmux, ShowsASplitItemWithItsMarksAndRestoresTheTerminal) {
   EXPECT_NE(colours.find("\x1b[90mline 131"), std::string::npos) << colours;
 
   pane.Keys("PageDown");
-  ASSERT_TRUE(pane.WaitFor("Line 143"));
+  ASSERT_TRUE(WaitFor(pane, "Line 143"));
   pane.Keys("g");
-  ASSERT_TRUE(pane.WaitFor("Go to line:"));
+  ASSERT_TRUE(WaitFor(pane, "Go to line:"));
   pane.Keys("7 Enter");
-  ASSERT_TRUE(pane.WaitFor("Line 7 "));
+  ASSERT_TRUE(WaitFor(pane, "Line 7 "));
   pane.Keys("n");
-  ASSERT_TRUE(pane.WaitFor("Line 122"));
-  pane.Literal("\x1b[<65;10;5M");  // the wheel, one notch down
-  ASSERT_TRUE(pane.WaitFor("Line 125"));
+  ASSERT_TRUE(WaitFor(pane, "Line 122"));
+  pane.Keys("\x1b[<65;10;5M", true);  // the wheel, one notch down
+  ASSERT_TRUE(WaitFor(pane, "Line 125"));
   pane.Keys("q");
-  ASSERT_TRUE(pane.WaitFor("EXIT=0"));
+  ASSERT_TRUE(WaitFor(pane, "EXIT=0"));
   // The text stays and the key row is given back: the shell's line ends there and scrolls.
   rows = pane.Rows();
   EXPECT_EQ(rows[0], "line 125");
@@ -142,26 +101,26 @@ TEST_F(BrowsitTmux, ShowsASplitItemWithItsMarksAndRestoresTheTerminal) {
 }
 
 TEST_F(BrowsitTmux, ABadFileWaitsForAKey) {
-  Pane pane(Browsit(Quote(dir_ + "/gone.txt")));
+  TmuxSession pane(kAfterEnter + Browsit(Quote(dir_ + "/gone.txt")));
   const std::string before = pane.Modes();
   pane.Keys("Enter");
-  ASSERT_TRUE(pane.WaitFor("Press any key"));
+  ASSERT_TRUE(WaitFor(pane, "Press any key"));
   EXPECT_EQ(pane.Rows()[2], " " + dir_ + "/gone.txt: No such file or directory");
   ::usleep(200000);
   EXPECT_EQ(pane.Screen().find("EXIT="), std::string::npos);
   pane.Keys("x");
-  ASSERT_TRUE(pane.WaitFor("EXIT=1"));
+  ASSERT_TRUE(WaitFor(pane, "EXIT=1"));
   EXPECT_EQ(pane.Modes(), before);
 }
 
 TEST_F(BrowsitTmux, CtrlCEndsWithTheTerminalRestored) {
   // The shell around it ignores Ctrl+C, so that the pane stays to be read.
-  Pane pane("trap '' INT; " + Browsit(Quote(dir_ + "/big.txt")));
+  TmuxSession pane(kAfterEnter + "trap '' INT; " + Browsit(Quote(dir_ + "/big.txt")));
   const std::string before = pane.Modes();
   pane.Keys("Enter");
-  ASSERT_TRUE(pane.WaitFor("Line 1 "));
+  ASSERT_TRUE(WaitFor(pane, "Line 1 "));
   pane.Keys("C-c");
-  ASSERT_TRUE(pane.WaitFor("EXIT=130"));
+  ASSERT_TRUE(WaitFor(pane, "EXIT=130"));
   EXPECT_EQ(pane.Modes(), before);
 }
 

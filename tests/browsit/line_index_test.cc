@@ -81,21 +81,31 @@ TEST_P(LineEndsTest, SameLinesAsTheLineReader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LineEndsTest,
-    ::testing::Values(
-        LinesCase{"Empty", "", {}},
-        LinesCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
-        LinesCase{"LoneCr", "one\rtwo\rthree", {"one", "two", "three"}},
-        LinesCase{"LoneLf", "one\ntwo\n", {"one", "two"}},
-        LinesCase{"Mixed", "a\r\nb\rc\nd\n\re", {"a", "b", "c", "d", "", "e"}},
-        LinesCase{"CrCrLf", "\r\r\n\n\r", {"", "", "", ""}},
-        LinesCase{"NoEndAtLast", "one\r\ntwo", {"one", "two"}},
-        LinesCase{"Ctrl26EndsText", "one\r\ntw\x1A" "o\r\nthree", {"one", "tw"}},
-        LinesCase{"Ctrl26AfterLineEnd", "one\r\n\x1A" "two", {"one"}},
-        LinesCase{"Ctrl26First", "\x1A" "one", {}},
-        LinesCase{"ControlBytesStay", std::string("a\0b\x1b\tc\r\n", 7),
-                  {std::string("a\0b\x1b\tc", 6)}},
-        LinesCase{"LongLine", std::string(300, 'x') + "\r" + std::string(70, 'y'),
-                  {std::string(300, 'x'), std::string(70, 'y')}}),
+    ::testing::Values(LinesCase{"Empty", "", {}},
+                      LinesCase{"CrLf", "one\r\ntwo\r\n", {"one", "two"}},
+                      LinesCase{"LoneCr", "one\rtwo\rthree", {"one", "two", "three"}},
+                      LinesCase{"LoneLf", "one\ntwo\n", {"one", "two"}},
+                      LinesCase{"Mixed", "a\r\nb\rc\nd\n\re", {"a", "b", "c", "d", "", "e"}},
+                      LinesCase{"CrCrLf", "\r\r\n\n\r", {"", "", "", ""}},
+                      LinesCase{"NoEndAtLast", "one\r\ntwo", {"one", "two"}},
+                      LinesCase{"Ctrl26EndsText",
+                                "one\r\ntw\x1A"
+                                "o\r\nthree",
+                                {"one", "tw"}},
+                      LinesCase{"Ctrl26AfterLineEnd",
+                                "one\r\n\x1A"
+                                "two",
+                                {"one"}},
+                      LinesCase{"Ctrl26First",
+                                "\x1A"
+                                "one",
+                                {}},
+                      LinesCase{"ControlBytesStay",
+                                std::string("a\0b\x1b\tc\r\n", 7),
+                                {std::string("a\0b\x1b\tc", 6)}},
+                      LinesCase{"LongLine",
+                                std::string(300, 'x') + "\r" + std::string(70, 'y'),
+                                {std::string(300, 'x'), std::string(70, 'y')}}),
     [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
 TEST(LineIndexTest, ManyLinesAcrossCheckpoints) {
@@ -105,7 +115,8 @@ TEST(LineIndexTest, ManyLinesAcrossCheckpoints) {
   std::string text;
   std::vector<std::string> lines;
   for (int n = 0; n < 5000; ++n) {
-    lines.push_back(std::string(static_cast<std::size_t>(n * 7 % 131), static_cast<char>('a' + n % 26)));
+    lines.push_back(
+        std::string(static_cast<std::size_t>(n * 7 % 131), static_cast<char>('a' + n % 26)));
     text += lines.back() + ends[n % 3];
   }
   EXPECT_EQ(ReaderLines(text), lines);
@@ -122,7 +133,9 @@ TEST(LineIndexTest, ManyLinesAcrossCheckpoints) {
 }
 
 TEST(LineIndexTest, ClipAtEndFindsACharacter26AheadOfTheScan) {
-  const std::string text = "one\ntwo\nthree\x1A" "four\n";
+  const std::string text =
+      "one\ntwo\nthree\x1A"
+      "four\n";
   LineIndex index(text.data(), text.size());
   EXPECT_EQ(index.end(), text.size());  // nothing scanned yet
   EXPECT_EQ(index.ClipAtEnd(4, 100), 13u);

@@ -19,7 +19,8 @@ namespace lexi {
 namespace {
 
 const std::string kUp = "\x1b[A", kDown = "\x1b[B", kPgUp = "\x1b[5~", kPgDn = "\x1b[6~";
-const std::string kHome = "\x1b[H", kEnd = "\x1b[F", kCtrlHome = "\x1b[1;5H", kCtrlEnd = "\x1b[1;5F";
+const std::string kHome = "\x1b[H", kEnd = "\x1b[F", kCtrlHome = "\x1b[1;5H",
+                  kCtrlEnd = "\x1b[1;5F";
 const std::string kLeft = "\x1b[D", kRight = "\x1b[C", kF3 = "\x1bOR", kShiftF3 = "\x1b[1;2R";
 
 // "line 1" to "line n", each ended by `end`.
@@ -129,18 +130,21 @@ TEST_P(OpenTest, ShowsTheLineAskedForOrTheLastPage) {
   EXPECT_EQ(Row(1), "line " + std::to_string(c.top));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Items, OpenTest,
-    ::testing::Values(OpenCase{"NoItem", 50, 0, 0, 1}, OpenCase{"Inside", 50, 20, 30, 20},
-                      // Near the end the item's first line still comes first.
-                      OpenCase{"InTheLastLines", 50, 49, 50, 49},
-                      OpenCase{"PastTheEnd", 50, 60, 70, 28},
-                      OpenCase{"PastTheEndOfAShortFile", 10, 60, 70, 1}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Items, OpenTest,
+                         ::testing::Values(OpenCase{"NoItem", 50, 0, 0, 1},
+                                           OpenCase{"Inside", 50, 20, 30, 20},
+                                           // Near the end the item's first line still comes first.
+                                           OpenCase{"InTheLastLines", 50, 49, 50, 49},
+                                           OpenCase{"PastTheEnd", 50, 60, 70, 28},
+                                           OpenCase{"PastTheEndOfAShortFile", 10, 60, 70, 1}),
+                         [](const ::testing::TestParamInfo<OpenCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ViewerTest, LongLinesWrapOrAreCutAndScrollSideways) {
   std::string longline;
-  for (int i = 0; i < 20; ++i) longline += "word" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " ";
+  for (int i = 0; i < 20; ++i)
+    longline += "word" + std::string(i < 10 ? "0" : "") + std::to_string(i) + " ";
   // 20 pieces of 7 columns: 140 columns, then enough lines to scroll.
   const std::string text = longline + "\r\n" + NumberedLines(40);
   Open(text, Opening{.wrap = true});
@@ -189,17 +193,29 @@ TEST_P(RowsTest, ShowsTheLinesAsTheIndexerReadsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RowsTest,
-    ::testing::Values(
-        RowsCase{"CrOnly", "one\rtwo\rthree", false, {"one", "two", "three"}},
-        RowsCase{"MixedEnds", "one\rtwo\r\nthree\nfour\n\r\nsix", false,
-                 {"one", "two", "three", "four", "", "six"}},
-        RowsCase{"Ctrl26EndsTheText", "one\r\ntwo\x1A" "three\r\n", false, {"one", "two"}},
-        RowsCase{"TabsToMultiplesOfEight", "a\tb\r\n1234567\tx\r\n12345678\tx\r\n\t\tz", false,
-                 {"a       b", "1234567 x", "12345678        x", "                z"}},
-        RowsCase{"TabsWrapAtEighty", std::string(10, '\t') + "x" + std::string(9, '\t') + "y",
-                 true, {"", std::string(1, 'x') + std::string(71, ' ') + "y"}},
-        RowsCase{"ControlCharactersAsGlyphs", std::string("\x01\x02 \x1b\x7f\xb0\xdb", 7), false,
-                 {std::string("\x01\x02 \x1b\x7f\xb0\xdb", 7)}}),
+    ::testing::Values(RowsCase{"CrOnly", "one\rtwo\rthree", false, {"one", "two", "three"}},
+                      RowsCase{"MixedEnds",
+                               "one\rtwo\r\nthree\nfour\n\r\nsix",
+                               false,
+                               {"one", "two", "three", "four", "", "six"}},
+                      RowsCase{"Ctrl26EndsTheText",
+                               "one\r\ntwo\x1A"
+                               "three\r\n",
+                               false,
+                               {"one", "two"}},
+                      RowsCase{
+                          "TabsToMultiplesOfEight",
+                          "a\tb\r\n1234567\tx\r\n12345678\tx\r\n\t\tz",
+                          false,
+                          {"a       b", "1234567 x", "12345678        x", "                z"}},
+                      RowsCase{"TabsWrapAtEighty",
+                               std::string(10, '\t') + "x" + std::string(9, '\t') + "y",
+                               true,
+                               {"", std::string(1, 'x') + std::string(71, ' ') + "y"}},
+                      RowsCase{"ControlCharactersAsGlyphs",
+                               std::string("\x01\x02 \x1b\x7f\xb0\xdb", 7),
+                               false,
+                               {std::string("\x01\x02 \x1b\x7f\xb0\xdb", 7)}}),
     [](const ::testing::TestParamInfo<RowsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewerTest, SidewaysIntoATab) {
@@ -225,15 +241,21 @@ TEST_F(ViewerTest, MarksWordBeginningsInTheirOwnColours) {
   for (std::size_t c = 0; c < row.size(); ++c) {
     EXPECT_EQ(Attr(1, static_cast<int>(c) + 1), expected[c]) << "column " << c + 1;
   }
-  EXPECT_EQ(Attr(2, 1), kMarkAttrs[1]);    // CATALOG
-  EXPECT_EQ(Attr(2, 12), kMarkAttrs[0]);   // dogsbody
+  EXPECT_EQ(Attr(2, 1), kMarkAttrs[1]);   // CATALOG
+  EXPECT_EQ(Attr(2, 12), kMarkAttrs[0]);  // dogsbody
   EXPECT_EQ(Attr(2, 19), kMarkAttrs[0]);
   EXPECT_EQ(Attr(2, 20), kTextAttr);
 }
 
 TEST_F(ViewerTest, LongestSearchWordGivesTheColourAndAccentsCompareUpperCased) {
   // Code page 437: 0x81 is u umlaut, 0x9A its capital.
-  Open("Dogged dogs \x81" "ber \x9A" "BERALL\r\n", Opening{.words = {"dog", "dogged", "\x9A" "ber"}});
+  Open(
+      "Dogged dogs \x81"
+      "ber \x9A"
+      "BERALL\r\n",
+      Opening{.words = {"dog", "dogged",
+                        "\x9A"
+                        "ber"}});
   EXPECT_EQ(Attr(1, 1), kMarkAttrs[1]);
   EXPECT_EQ(Attr(1, 8), kMarkAttrs[0]);
   EXPECT_EQ(Attr(1, 13), kMarkAttrs[2]);
@@ -256,8 +278,8 @@ TEST_F(ViewerTest, AWordReachingIntoAWrappedRowKeepsItsMark) {
 std::string MarkedText() {
   std::string text;
   for (int i = 1; i <= 200; ++i) {
-    text += "line " + std::to_string(i) + (i == 10 || i == 150 || i == 190 ? " the dog" : "") +
-            "\r\n";
+    text +=
+        "line " + std::to_string(i) + (i == 10 || i == 150 || i == 190 ? " the dog" : "") + "\r\n";
   }
   return text;
 }
@@ -291,23 +313,18 @@ TEST_P(MoveTest, KeysMoveTheTop) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, MoveTest,
     ::testing::Values(
-        MoveCase{"DownUp", kDown + kDown + kDown + kUp, 3, ""},
-        MoveCase{"UpAtTheTop", kUp, 1, ""},
-        MoveCase{"PageDownUp", kPgDn + kPgDn + kPgUp, 24, ""},
-        MoveCase{"SpaceAndB", "  b", 24, ""},
-        MoveCase{"EndHome", kEnd + kHome, 1, ""},
-        MoveCase{"CtrlEnd", kCtrlEnd, 178, ""},
+        MoveCase{"DownUp", kDown + kDown + kDown + kUp, 3, ""}, MoveCase{"UpAtTheTop", kUp, 1, ""},
+        MoveCase{"PageDownUp", kPgDn + kPgDn + kPgUp, 24, ""}, MoveCase{"SpaceAndB", "  b", 24, ""},
+        MoveCase{"EndHome", kEnd + kHome, 1, ""}, MoveCase{"CtrlEnd", kCtrlEnd, 178, ""},
         MoveCase{"CtrlHome", kPgDn + kCtrlHome, 1, ""},
         MoveCase{"DownAtTheEnd", kEnd + kDown + "j", 178, ""},
         MoveCase{"PageDownToTheEnd", kEnd + kUp + kPgDn, 178, ""},
-        MoveCase{"GoToLine", "g120\r", 120, ""},
-        MoveCase{"GoToLineNearTheEnd", "g195\r", 195, ""},
+        MoveCase{"GoToLine", "g120\r", 120, ""}, MoveCase{"GoToLineNearTheEnd", "g195\r", 195, ""},
         MoveCase{"GoToLinePastTheEnd", "g99999\r", 178, ""},
         MoveCase{"GoToLineZero", kPgDn + "g0\r", 1, ""},
         MoveCase{"GoToLineEdited", "g129\x7f\r", 12, ""},
         MoveCase{"GoToLineEscCancels", "g12\x1b", 1, ""},
-        MoveCase{"GoToLineLettersIgnored", "g1x5\r", 15, ""},
-        MoveCase{"NextMarks", "nn", 150, ""},
+        MoveCase{"GoToLineLettersIgnored", "g1x5\r", 15, ""}, MoveCase{"NextMarks", "nn", 150, ""},
         MoveCase{"NoMarkBelow", "nnnn", 190, "No marked word below this line"},
         MoveCase{"PreviousMarks", kEnd + "NN", 10, ""},
         MoveCase{"NoMarkAbove", "nN", 10, "No marked word above this line"},
