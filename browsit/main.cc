@@ -22,10 +22,21 @@
 namespace lexi {
 namespace {
 
+// `text` for a terminal that may be reading stderr: a control character in a file name must not
+// reach it as a control sequence.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';
+  }
+  return text;
+}
+
 // A file that cannot be shown. On a terminal the message is shown on the screen until a key
 // comes: the searcher draws its menu again as soon as the viewer ends, and would wipe it.
 int ReportBadFile(const std::string& message, bool terminal) {
-  if (!terminal || ::isatty(2) != 1) std::fprintf(stderr, "browsit: %s\n", message.c_str());
+  if (!terminal || ::isatty(2) != 1) {
+    std::fprintf(stderr, "browsit: %s\n", Printable(message).c_str());
+  }
   if (terminal) {
     InitConsole();
     ShowMessageAndWait(Utf8ToCp437(message));
@@ -66,7 +77,7 @@ int Run(const std::vector<std::string>& words) {
       std::fputs(BrowseUsage(), stdout);
       return 0;
     case ParsedArgs::Outcome::kError:
-      std::fprintf(stderr, "browsit: %s\n%s", parsed.error.c_str(), BrowseUsage());
+      std::fprintf(stderr, "browsit: %s\n%s", Printable(parsed.error).c_str(), BrowseUsage());
       return 2;
     case ParsedArgs::Outcome::kBrowse:
       break;

@@ -41,7 +41,11 @@ void OnBusError(int sig, siginfo_t* info, void*) {
 }
 
 void GuardMapping(const char* base, std::size_t size, const std::string& path) {
-  const std::string text = "\r\nbrowsit: " + path + " was cut short while it was shown\r\n";
+  std::string name = path;
+  for (char& c : name) {
+    if (static_cast<unsigned char>(c) < ' ' || c == 127) c = '?';  // no control sequence
+  }
+  const std::string text = "\r\nbrowsit: " + name + " was cut short while it was shown\r\n";
   g_guard.length = std::min(text.size(), sizeof g_guard.message);
   std::memcpy(g_guard.message, text.data(), g_guard.length);
   g_guard.base = base;

@@ -50,7 +50,9 @@ Row TitleRow(BrowseView& view, const ScreenFrame& frame, DrawnScreen* drawn) {
   // The name on the left, its beginning dropped when it does not fit.
   const std::size_t room = static_cast<std::size_t>(std::max(0, figure_at - 3));
   std::string name = frame.name;
-  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  if (name.size() > room) {
+    name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : std::string();
+  }
   Put(&row, 1, name, kTitleAttr);
   return row;
 }

@@ -165,7 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"@/gone.txt", "/PAGE"},
                   2,
                   "browsit: unknown switch /PAGE\nUsage: browsit FILE"},
-        ErrorCase{"NoArguments", {}, 2, "browsit: no file given\nUsage: browsit FILE"}),
+        ErrorCase{"NoArguments", {}, 2, "browsit: no file given\nUsage: browsit FILE"},
+        // A control character in a name never reaches a terminal on stderr as itself.
+        ErrorCase{"ControlCharacterInAName", {"@/\x1b[2Jx"}, 1,
+                  "browsit: @/?[2Jx: No such file or directory\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BrowsitRun, HelpGoesToStandardOutput) {

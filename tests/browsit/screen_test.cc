@@ -35,6 +35,7 @@ struct Opening {
   std::vector<std::string> words = {};
   std::int64_t first = 0;  // an item when not 0
   std::int64_t last = 0;
+  std::string name = "C:\\DOCS\\DOC.TXT";
 };
 
 class ViewerTest : public ::testing::Test {
@@ -42,17 +43,17 @@ class ViewerTest : public ::testing::Test {
   void SetUp() override { UseHeadlessConsole(); }
 
   // Opens `text` as browsit does and draws the first screen.
-  void Open(const std::string& text, const Opening& setup = {}) {
+  void Open(const std::string& text, const Opening& opening = {}) {
     text_ = text;
     lines_ = std::make_unique<LineIndex>(text_.data(), text_.size());
-    marks_ = std::make_unique<WordMarks>(setup.words);
-    view_ = std::make_unique<BrowseView>(lines_.get(), setup.wrap, marks_.get());
-    view_->Open(setup.first > 0 ? setup.first : 1);
+    marks_ = std::make_unique<WordMarks>(opening.words);
+    view_ = std::make_unique<BrowseView>(lines_.get(), opening.wrap, marks_.get());
+    view_->Open(opening.first > 0 ? opening.first : 1);
     ScreenFrame frame;
-    frame.name = "C:\\DOCS\\DOC.TXT";
-    frame.has_item = setup.first > 0;
-    frame.item_first = setup.first;
-    frame.item_last = setup.last;
+    frame.name = opening.name;
+    frame.has_item = opening.first > 0;
+    frame.item_first = opening.first;
+    frame.item_last = opening.last;
     loop_ = std::make_unique<KeyLoop>(view_.get(), frame);
     loop_->Draw();
   }
@@ -111,6 +112,18 @@ TEST_F(ViewerTest, OpensAtTheItemWithItsLinesApart) {
   EXPECT_EQ(Row(23), "line 100");
   EXPECT_NE(ScreenText(1).find("Line 78  100%"), std::string::npos) << ScreenText(1);
   EXPECT_FALSE(Type("q"));
+}
+
+TEST_F(ViewerTest, TheNameGivesWayToTheFigures) {
+  const std::string name = "/srv/" + std::string(80, 'd') + "/notes.txt";
+  Open(NumberedLines(10), Opening{.first = 2, .last = 3, .name = name});
+  std::string title = ScreenText(1);
+  EXPECT_EQ(title.substr(0, 4), " ...");
+  EXPECT_NE(title.find("dddd/notes.txt  Item 2-3   Line 2  100%"), std::string::npos) << title;
+  // A wider item leaves less of it.
+  Open(NumberedLines(10), Opening{.first = 2, .last = INT64_MAX, .name = name});
+  EXPECT_EQ(ScreenText(1), " ...dddddddddddddddddddddd/notes.txt  Item 2-9223372036854775807   "
+                           "Line 2  100%");
 }
 
 struct OpenCase {
