@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -21,6 +22,9 @@ namespace {
 // The spinner: ".", light, medium, dark shade, full block and back, one step per word row.
 constexpr char kSpinner[] = {'.', '\xB0', '\xB1', '\xB2', '\xDB', '\xB2', '\xB1', '\xB0'};
 constexpr int kSpinnerSteps = 8;
+// The spinner steps at every word row, but a terminal is sent its cell at most this often: a
+// write per row would cost more than the scan itself, and no eye sees the steps between.
+constexpr std::chrono::milliseconds kSpinnerDrawInterval{10};
 constexpr int16_t kMaxHitTotal = 32767;
 
 void DebugLine(const SearcherSettings& settings, const std::string& text) {
@@ -68,6 +72,7 @@ Status ScanPhrase(SearchTables& t, const SearcherSettings& settings, int phrase,
   }
   int64_t hits = 0;
   int spin = 0;
+  std::chrono::steady_clock::time_point next_draw{};
   WordRecRow word;
   FileHitsRow hit;
   hit.CurSearch = static_cast<int16_t>(phrase);
@@ -85,7 +90,11 @@ Status ScanPhrase(SearchTables& t, const SearcherSettings& settings, int phrase,
     const bool match = exact ? word.Word.Get() == key : stored.substr(0, key.size()) == key;
     if (!match) break;
     spin = spin % kSpinnerSteps + 1;
-    PrintAt(std::string_view(&kSpinner[spin - 1], 1), spinner_row, spinner_col, spinner_attr);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= next_draw) {
+      PrintAt(std::string_view(&kSpinner[spin - 1], 1), spinner_row, spinner_col, spinner_attr);
+      next_draw = now + kSpinnerDrawInterval;
+    }
     hit.DocNum = word.DocNum;
     hit.SplitItem = word.SplitItem;
     hit.WordCt = word.WordCt;
@@ -100,11 +109,76 @@ Status ScanPhrase(SearchTables& t, const SearcherSettings& settings, int phrase,
   return Status::Ok();
 }
 
+// Finds the FileInfo rows of the groups, which come in ByDoc order like FileInfo itself: from
+// the row found last, a few steps forward reach a row nearby, and only a farther one is sought.
+// Reads only the three columns the score needs from the row image.
+class FileInfoFinder {
+ public:
+  explicit FileInfoFinder(SearchTables& t) : t_(t) {
+    const Layout& layout = FileInfoLayout();
+    doc_at_ = layout.Offset(static_cast<std::size_t>(layout.Find("DocNum")));
+    item_at_ = layout.Offset(static_cast<std::size_t>(layout.Find("SplitItem")));
+    words_at_ = layout.Offset(static_cast<std::size_t>(layout.Find("WordCt")));
+  }
+
+  // *found tells whether FileInfo holds (doc, item); *words is its WordCt then.
+  Status Find(int32_t doc, int16_t item, bool* found, int32_t* words) {
+    TableStore& store = *t_.store;
+    *found = false;
+    bool near = false;
+    for (int step = 0; placed_ && step < kStepsBeforeSeek; ++step) {
+      if (store.AtEnd(t_.file_info)) return Status::Ok();
+      if (!Before(doc, item)) {
+        near = true;
+        break;
+      }
+      LEXI_RETURN_IF_ERROR(store.MoveNext(t_.file_info));
+      LEXI_RETURN_IF_ERROR(ReadCurrent());
+    }
+    if (!near) {
+      LEXI_RETURN_IF_ERROR(
+          store.SeekGreaterOrEqual(t_.file_info, {int64_t{doc}, int64_t{item}}));
+      LEXI_RETURN_IF_ERROR(ReadCurrent());
+      placed_ = true;
+      if (store.AtEnd(t_.file_info)) return Status::Ok();
+    }
+    *found = row_doc_ == doc && row_item_ == item;
+    *words = row_words_;
+    return Status::Ok();
+  }
+
+ private:
+  static constexpr int kStepsBeforeSeek = 4;
+
+  // True when the current row sorts before (doc, item).
+  bool Before(int32_t doc, int16_t item) const {
+    return row_doc_ < doc || (row_doc_ == doc && row_item_ < item);
+  }
+
+  Status ReadCurrent() {
+    TableStore& store = *t_.store;
+    if (store.AtEnd(t_.file_info)) return Status::Ok();
+    LEXI_RETURN_IF_ERROR(store.ReadRow(t_.file_info, image_));
+    std::memcpy(&row_doc_, image_ + doc_at_, sizeof row_doc_);
+    std::memcpy(&row_item_, image_ + item_at_, sizeof row_item_);
+    std::memcpy(&row_words_, image_ + words_at_, sizeof row_words_);
+    return Status::Ok();
+  }
+
+  SearchTables& t_;
+  std::size_t doc_at_ = 0, item_at_ = 0, words_at_ = 0;
+  bool placed_ = false;  // the cursor is on the row read last (or at the end)
+  int32_t row_doc_ = 0;
+  int16_t row_item_ = 0;
+  int32_t row_words_ = 0;
+  char image_[kFileInfoImageSize];
+};
+
 // The walk of FileHits by document and split item. A group is one (DocNum, SplitItem); it is a
 // result when every phrase matched one of its words.
 class Grouping {
  public:
-  Grouping(SearchTables& t, int phrases) : t_(t), phrases_(phrases) {}
+  Grouping(SearchTables& t, int phrases) : t_(t), phrases_(phrases), finder_(t) {}
 
   Status Run() {
     TableStore& store = *t_.store;
@@ -150,14 +224,13 @@ class Grouping {
   // Ends the current group: a row of FileWins when every phrase matched.
   Status CloseGroup() {
     if (phrases_seen_ < phrases_) return Status::Ok();
-    TableStore& store = *t_.store;
-    LEXI_RETURN_IF_ERROR(store.SeekEqual(t_.file_info, {int64_t{doc_}, int64_t{item_}}));
+    bool found = false;
+    int32_t info_words = 0;
+    LEXI_RETURN_IF_ERROR(finder_.Find(doc_, item_, &found, &info_words));
     // A hit of a document without a FileInfo row cannot be listed; it is no result.
-    if (store.AtEnd(t_.file_info)) return Status::Ok();
-    FileInfoRow info;
-    LEXI_RETURN_IF_ERROR(ReadRow(store, t_.file_info, &info));
+    if (!found) return Status::Ok();
     // A document that counted no words (its description alone was indexed) counts as one word.
-    const int32_t words = std::max<int32_t>(info.WordCt, 1);
+    const int32_t words = std::max<int32_t>(info_words, 1);
     FileWinsRow win;
     win.DocNum = doc_;
     win.SplitItem = item_;
@@ -165,7 +238,7 @@ class Grouping {
     win.Score = static_cast<double>(hit_total_) / static_cast<double>(words);
     char image[kFileWinsImageSize];
     EncodeRow(win, image);
-    LEXI_RETURN_IF_ERROR(store.InsertRow(t_.file_wins, image));
+    LEXI_RETURN_IF_ERROR(t_.store->InsertRow(t_.file_wins, image));
     ++files_found_;
     return Status::Ok();
   }
@@ -179,6 +252,7 @@ class Grouping {
   int16_t last_phrase_ = 0;
   int64_t hit_total_ = 0;
   int files_found_ = 0;
+  FileInfoFinder finder_;
 };
 
 void PrintExclusionReport(const SearcherSettings& settings, int listed) {
