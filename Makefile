@@ -51,6 +51,9 @@ fuzz:
 	    $(CURDIR)/build-fuzz/corpus/$$n $$seeds || exit 1; \
 	done
 
+demo: build
+	bash scripts/demo.sh build
+
 soak: build
 	sh tests/indexer/soak.sh build
 
