@@ -67,23 +67,6 @@ std::string HostOf(const std::string& dos_name) {
   return *host;
 }
 
-void PrintBanner() {
-  ClearScreen();
-  Print(TimeOfDay() + ": LEXIMILL");
-  // Blanks rather than a cursor move, so a redirected output keeps the two parts apart as well.
-  Print(std::string(static_cast<std::size_t>(60 - CursorCol()), ' '));
-  PrintLine("Last revised 09/08/95");
-}
-
-// Creates and removes a probe file; true when `dos_probe` could be created.
-bool ProbeWritable(const std::string& dos_probe) {
-  int handle = 0;
-  if (CreateProbeFile(dos_probe, &handle) != 0) return false;
-  CloseHandle(handle);
-  (void)RemoveProbeFile(dos_probe);
-  return true;
-}
-
 // Steps 5 and 6: the /T location when it can be written, else the first writable drive of the
 // core name's drive, the current drive and C.
 void ChooseTempDir(RunState& state) {
@@ -250,7 +233,7 @@ void RunIndexer() {
   char cwd[4096];
   const std::string start_host_dir = getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".";
 
-  PrintBanner();
+  PrintBanner("LEXIMILL");
   MouseButtonCount() = MouseReset();
   ParseIndexerSwitches(&run.settings);
 

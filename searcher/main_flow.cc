@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/console/console.h"
+#include "common/console/console_helpers.h"
 #include "common/fs/dos_names.h"
 #include "common/fs/file_services.h"
 #include "common/fs/process.h"
@@ -62,23 +63,6 @@ void Check(const Status& status) {
   if (status.ok()) return;
   PrintLine(status.message());
   EndProgram(kExitFailure);
-}
-
-void PrintBanner() {
-  ClearScreen();
-  Print(TimeOfDay() + ": LEXISEEK");
-  // Blanks rather than a cursor move, so a redirected output keeps the two parts apart as well.
-  Print(std::string(static_cast<std::size_t>(60 - CursorCol()), ' '));
-  PrintLine("Last revised 09/08/95");
-}
-
-// Creates and removes a probe file; true when `dos_probe` could be created.
-bool ProbeWritable(const std::string& dos_probe) {
-  int handle = 0;
-  if (CreateProbeFile(dos_probe, &handle) != 0) return false;
-  CloseHandle(handle);
-  (void)RemoveProbeFile(dos_probe);
-  return true;
 }
 
 // The first of the current drive and C whose probe file can be created.
@@ -155,7 +139,7 @@ bool AskAnotherSearch(Run& run) {
 void RunSearcher() {
   Run& run = TheRun();
   AtProgramEnd(CloseRun);
-  PrintBanner();
+  PrintBanner("LEXISEEK");
   ParseSearcherSwitches(&run.start);
   if (run.start.asked_and_quit) EndProgram(0);
   const SearcherSettings& settings = run.start.settings;

@@ -56,6 +56,14 @@ void GETCOLOR(int* fore, int* back) {
   SetColor(*fore, *back);
 }
 
+void PrintBanner(std::string_view program) {
+  ClearScreen();
+  Print(TimeOfDay() + ": " + std::string(program));
+  const int blanks = 60 - CursorCol();
+  if (blanks > 0) Print(std::string(static_cast<std::size_t>(blanks), ' '));
+  PrintLine("Last revised 09/08/95");
+}
+
 PauseOutcome PauseForKey(std::string_view prompt, bool clear_after) {
   DiscardKeys();
   if (StdoutRedirected()) return PauseOutcome::kContinue;

@@ -13,6 +13,11 @@
 
 namespace lexi {
 
+// The first line of both programs: clears the screen and prints the time of day, ": ", the
+// program's name and, from column 60, "Last revised 09/08/95" (reached by printing blanks rather
+// than by moving the cursor, so a redirected output keeps the two parts apart as well).
+void PrintBanner(std::string_view program);
+
 // The console's current foreground (0-31, 16 added for blinking) and background (0-7).
 // Found by printing the top-left cell's own character there in the current colour and reading
 // its attribute back; the cell, the cursor and the current colour are left as they were.

@@ -537,6 +537,14 @@ int RemoveProbeFile(std::string_view dos_probe) {
   return unlink(host.c_str()) == 0 ? kDosOk : DosErrorFromErrno(errno);
 }
 
+bool ProbeWritable(std::string_view dos_probe) {
+  int handle = 0;
+  if (CreateProbeFile(dos_probe, &handle) != kDosOk) return false;
+  CloseHandle(handle);
+  (void)RemoveProbeFile(dos_probe);
+  return true;
+}
+
 int RemoveFile(std::string_view name) {
   std::string host;
   if (name.empty()) return kDosFileNotFound;

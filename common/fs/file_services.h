@@ -182,6 +182,9 @@ int CreateProbeFile(std::string_view dos_probe, int* handle);
 // Removes the probe made by CreateProbeFile. Returns the DOS error.
 int RemoveProbeFile(std::string_view dos_probe);
 
+// The start-up write test: creates the probe, closes and removes it; true when it was created.
+bool ProbeWritable(std::string_view dos_probe);
+
 // Removes the file `name`. Returns 0, 2 when it does not exist, or the DOS error.
 int RemoveFile(std::string_view name);
 
