@@ -8,9 +8,13 @@
 // there is never a moment without an installed database.
 #include "indexer/finish.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -42,6 +46,8 @@ struct RunFiles {
   std::string installed;
   std::string installed_dos;
   std::string listing;
+  std::string listing_dos;
+  std::string listing_work;  // the new listing until the database is installed
 };
 
 Status ResolveFiles(const RunState& state, RunFiles* files) {
@@ -56,7 +62,9 @@ Status ResolveFiles(const RunState& state, RunFiles* files) {
   files->installed_dos = InstalledName(core);
   LEXI_RETURN_IF_ERROR(host(ScratchName(core), &files->scratch));
   LEXI_RETURN_IF_ERROR(host(files->installed_dos, &files->installed));
-  LEXI_RETURN_IF_ERROR(host(ListingName(core), &files->listing));
+  files->listing_dos = ListingName(core);
+  LEXI_RETURN_IF_ERROR(host(files->listing_dos, &files->listing));
+  LEXI_RETURN_IF_ERROR(host(ListingWorkName(core), &files->listing_work));
   return Status::Ok();
 }
 
@@ -312,11 +320,17 @@ Status UpdateSentinel(RunState& state, int words) {
   return UpdateRow(store, words, state.word_row);
 }
 
+// Writes the listing under its work name; it takes the listing's name only once the database
+// is installed (Install), so a run that stops before leaves both files as they were.
 Status WriteListing(RunState& state, const RunFiles& files) {
   TableStore& store = *state.store;
   const int info = state.file_info;
-  std::FILE* out = std::fopen(files.listing.c_str(), "wb");
-  if (out == nullptr) return Status::Error("Cannot write the listing file " + files.listing);
+  // Made afresh, so that nothing planted under the work name is written through.
+  if (unlink(files.listing_work.c_str()) != 0 && errno != ENOENT) {
+    return Status::Error("Cannot write the listing file " + files.listing_work);
+  }
+  std::FILE* out = std::fopen(files.listing_work.c_str(), "wbx");
+  if (out == nullptr) return Status::Error("Cannot write the listing file " + files.listing_work);
   Status status = store.SetIndex(info, kByName);
   if (status.ok()) status = store.MoveFirst(info);
   while (status.ok() && !store.AtEnd(info)) {
@@ -325,13 +339,15 @@ Status WriteListing(RunState& state, const RunFiles& files) {
     if (!status.ok()) break;
     const std::string line = ListingLine(row);
     if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
-      status = Status::Error("Cannot write the listing file " + files.listing);
+      status = Status::Error("Cannot write the listing file " + files.listing_work);
       break;
     }
     status = store.MoveNext(info);
   }
-  if (std::fclose(out) != 0 && status.ok()) {
-    status = Status::Error("Cannot write the listing file " + files.listing);
+  // On disk before it is renamed into place, as the database is.
+  const bool written = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
+  if ((std::fclose(out) != 0 || !written) && status.ok()) {
+    status = Status::Error("Cannot write the listing file " + files.listing_work);
   }
   return status;
 }
@@ -382,19 +398,55 @@ Status Pack(const StoreOptions& options, const std::string& from, const std::str
   return TableStore::DeleteFile(from);
 }
 
-// Puts the finished database in place of the installed one in one atomic rename.
+// While alive, SIGINT, SIGTERM and SIGHUP wait: a signal that comes meanwhile ends the program
+// as soon as this goes.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Puts the finished database in place of the installed one in one atomic rename, and the new
+// listing in place of the old one right after it; a signal meanwhile waits until both are in
+// place, so that a run ended by one leaves both files old or both new.
 Status Install(TableStore& store, const RunFiles& files, const std::string& finished) {
   Status status = store.SyncFile(finished);
-  if (status.ok()) status = store.RenameAtomic(finished, files.installed);
-  if (status.ok()) status = store.SyncDirectoryOf(files.installed);
+  int listing_error = 0;
+  if (status.ok()) {
+    SignalsHeld held;
+    status = store.RenameAtomic(finished, files.installed);
+    if (status.ok() && std::rename(files.listing_work.c_str(), files.listing.c_str()) != 0) {
+      listing_error = errno;
+    }
+  }
   if (!status.ok()) {
     return Status::Error("Could not install " + files.installed_dos + ": " + status.message());
   }
   SetFileAttr(files.installed_dos, kAttrReadOnly);
+  status = store.SyncDirectoryOf(files.installed);
+  if (!status.ok()) {
+    return Status::Error("Could not install " + files.installed_dos + ": " + status.message());
+  }
+  if (listing_error != 0) {
+    return Status::Error("Could not install the listing file " + files.listing_dos + ": " +
+                         std::strerror(listing_error));
+  }
   return Status::Ok();
 }
 
 }  // namespace
+
+std::string ListingWorkName(std::string_view core) { return std::string(core) + ".PRW"; }
 
 RunOutcome FinishDatabase(RunState& state) {
   TableStore& store = *state.store;

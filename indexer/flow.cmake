@@ -5,6 +5,7 @@ add_library(lexi_indexer_flow STATIC
   ${CMAKE_CURRENT_LIST_DIR}/indexer_help.cc
   ${CMAKE_CURRENT_LIST_DIR}/control_file.cc
   ${CMAKE_CURRENT_LIST_DIR}/walker.cc
+  ${CMAKE_CURRENT_LIST_DIR}/core_lock.cc
   ${CMAKE_CURRENT_LIST_DIR}/main_flow.cc)
 target_link_libraries(lexi_indexer_flow PUBLIC lexi_indexer_core lexi_indexdb lexi_common)
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "indexdb/schema.h"
 #include "indexdb/table_store.h"
 #include "indexer/control_file.h"
+#include "indexer/core_lock.h"
 #include "indexer/finish.h"
 #include "indexer/indexer_switches.h"
 #include "indexer/run_state.h"
@@ -43,6 +45,28 @@ Run& TheRun() {
   return *run;
 }
 
+// The host paths of the work files of a run that holds its core name, in fixed storage for the
+// signal cleanups; empty until then.
+struct WorkFiles {
+  char work[4096] = {};
+  char scratch[4096] = {};
+  char listing[4096] = {};
+};
+WorkFiles g_work_files;
+
+void SetWorkFile(char (&slot)[4096], const std::string& dos_name) {
+  std::optional<std::string> host = HostPath(dos_name);
+  if (host && host->size() < sizeof slot) std::memcpy(slot, host->c_str(), host->size() + 1);
+}
+
+// A run that failed or was ended by a signal leaves no work file behind: none of them can be
+// used again. Async-signal-safe.
+void RemoveWorkFiles() {
+  for (const char* path : {g_work_files.work, g_work_files.scratch, g_work_files.listing}) {
+    if (path[0] != '\0') unlink(path);
+  }
+}
+
 void CloseRun() {
   Run& run = TheRun();
   (void)run.store.CloseAll();
@@ -50,11 +74,15 @@ void CloseRun() {
     std::fclose(run.state.trace);
     run.state.trace = nullptr;
   }
+  // Held to the very end: the work files are closed.
+  ReleaseCoreLock();
 }
 
 void Check(const Status& status) {
   if (status.ok()) return;
   PrintLine(status.message());
+  (void)TheRun().store.CloseAll();
+  RemoveWorkFiles();
   EndProgram(kExitFailure);
 }
 
@@ -96,6 +124,30 @@ void ChooseTempDir(RunState& state) {
     EndProgram(kExitNoDrive);
   }
   state.temp_dir = temp;
+}
+
+// Takes the run's hold on its core name before any of its files is touched; a run that finds
+// it held by another ends at once, having changed nothing.
+void HoldCoreName(const std::string& core) {
+  std::optional<std::string> host = HostPath(LockName(core));
+  if (!host) return;  // no such directory: the work file cannot be made there either
+  long holder = 0;
+  switch (TakeCoreLock(*host, &holder)) {
+    case LockResult::kHeld:
+      break;
+    case LockResult::kNoLock:
+      return;
+    case LockResult::kBusy:
+      PrintLine(core + " is being indexed by another run" +
+                (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                ".  Nothing was changed.");
+      EndProgram(kExitFailure);
+  }
+  AddSignalCleanup(ReleaseCoreLock);
+  SetWorkFile(g_work_files.work, WorkName(core));
+  SetWorkFile(g_work_files.scratch, ScratchName(core));
+  SetWorkFile(g_work_files.listing, ListingWorkName(core));
+  AddSignalCleanup(RemoveWorkFiles);
 }
 
 void RemoveOldFile(const std::string& dos_name) {
@@ -252,8 +304,10 @@ void RunIndexer() {
   if (state.temp_dir[0] != state.start_drive[0]) ChangeDrive(state.temp_dir);
 
   const std::string& core = run.settings.core_name;
+  HoldCoreName(core);
   RemoveOldFile(ScratchName(core));
   RemoveOldFile(WorkName(core));
+  RemoveOldFile(ListingWorkName(core));
   state.work_path = HostOf(WorkName(core));
   SettleDisposition(run);
   OpenDebugFiles(run, start_host_dir);

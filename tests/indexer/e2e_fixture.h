@@ -1,16 +1,24 @@
 // A private machine for one end-to-end run of leximill (or lexiseek): C: (and D:) mapped by LEXIDRIVES to fresh
 // temporary directories, a private TMPDIR, documents written with fixed modification times, the
-// program run as a child process with its output redirected to a file, and the installed
-// database read back through the table store.
+// program run as a child process with its output redirected to a file (or under ptrace, to
+// interrupt it at a chosen moment), and the installed database read back through the table
+// store.
 #pragma once
 
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
+#include <sys/uio.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -92,53 +100,64 @@ class LeximillFixture : public ::testing::Test {
   RunResult RunProgram(const std::string& program_name, const std::vector<std::string>& args,
                        const std::string& cwd = "c", const std::string& extra_env = "",
                        const std::string& input = "") const {
-    const std::string out_path = Host("out.txt");
-    const std::string in_path = Host("in.txt");
     if (!input.empty()) {
-      std::ofstream in(in_path, std::ios::binary | std::ios::trunc);
+      std::ofstream in(Host("in.txt"), std::ios::binary | std::ios::trunc);
       in << input;
     }
     pid_t pid = fork();
+    if (pid == 0) ExecProgram(program_name, args, cwd, extra_env, !input.empty());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return Collect(status);
+  }
+
+  // Runs leximill as Run does, under ptrace: as soon as the program has opened a file whose host
+  // path ends in `opened` it gets signal `sig`, there and then. *reached tells whether that
+  // happened; it is false as well where ptrace is not allowed (the caller then skips).
+  RunResult RunSignalledAtOpen(const std::vector<std::string>& args, const std::string& opened,
+                               int sig, bool* reached) const {
+    *reached = false;
+    pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(Host(cwd).c_str()) != 0) _exit(120);
-      int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open((out_path + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int in = open(input.empty() ? "/dev/null" : in_path.c_str(), O_RDONLY);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<std::string> env = {"LEXIDRIVES=C=" + Host("c") + ";D=" + Host("d"),
-                                      "PATH=/usr/bin:/bin", "TERM=dumb"};
-      // `extra_env` replaces the private TMPDIR when it sets one.
-      if (extra_env.rfind("TMPDIR=", 0) != 0) env.push_back("TMPDIR=" + Host("tmp"));
-      if (!extra_env.empty()) env.push_back(extra_env);
-      std::vector<char*> envp;
-      for (std::string& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      std::string program = std::string(LEXI_BINARY_DIR) + "/" + program_name;
-      std::vector<std::string> argv_s = {program};
-      argv_s.insert(argv_s.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (std::string& a : argv_s) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execve(program.c_str(), argv.data(), envp.data());
-      _exit(121);
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(122);
+      raise(SIGSTOP);
+      ExecProgram("leximill", args, "c", "", false);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    RunResult result;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.output = Read("out.txt");
-    std::istringstream in(result.output);
-    std::string line;
-    while (std::getline(in, line)) {
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      if (line.size() >= 9 && line[2] == ':' && line[5] == ':' && line[8] == ':') {
-        line.replace(0, 8, "hh:mm:ss");
+    if (!WIFSTOPPED(status)) return Collect(status);
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+    bool entering = true;      // the next syscall stop is an entry
+    bool at_target = false;    // inside the open of `opened`
+    bool execed = false;       // the SIGTRAP after execve has been swallowed
+    int deliver = 0;
+    for (;;) {
+      ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(deliver)));
+      deliver = 0;
+      if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) break;
+      const int stop = WSTOPSIG(status);
+      if (stop == (SIGTRAP | 0x80)) {
+        if (entering) at_target = OpensFile(pid, opened);
+        if (!entering && at_target) {
+          *reached = true;
+          syscall(SYS_tgkill, pid, pid, sig);
+        }
+        entering = !entering;
+        continue;
       }
-      result.lines.push_back(line);
+      if (stop == SIGTRAP && !execed) {
+        execed = true;
+        continue;
+      }
+      if (*reached && stop == sig) {
+        ptrace(PTRACE_DETACH, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(sig)));
+        waitpid(pid, &status, 0);
+        break;
+      }
+      deliver = stop;  // any other signal goes on to the program
     }
-    return result;
+    return Collect(status);
   }
 
   // Every FileInfo row of a database in ByName order.
@@ -192,6 +211,86 @@ class LeximillFixture : public ::testing::Test {
       }
     }
     return out;
+  }
+
+  // The child's side of a run: working directory, redirections (standard input from in.txt when
+  // `with_input`), environment, the program.
+  [[noreturn]] void ExecProgram(const std::string& program_name,
+                                const std::vector<std::string>& args, const std::string& cwd,
+                                const std::string& extra_env, bool with_input) const {
+    const std::string out_path = Host("out.txt");
+    const std::string in_path = Host("in.txt");
+    if (chdir(Host(cwd).c_str()) != 0) _exit(120);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open((out_path + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open(with_input ? in_path.c_str() : "/dev/null", O_RDONLY);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<std::string> env = {"LEXIDRIVES=C=" + Host("c") + ";D=" + Host("d"),
+                                    "PATH=/usr/bin:/bin", "TERM=dumb"};
+    // `extra_env` replaces the private TMPDIR when it sets one.
+    if (extra_env.rfind("TMPDIR=", 0) != 0) env.push_back("TMPDIR=" + Host("tmp"));
+    if (!extra_env.empty()) env.push_back(extra_env);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::string(LEXI_BINARY_DIR) + "/" + program_name;
+    std::vector<std::string> argv_s = {program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(121);
+  }
+
+  // The result of a run that ended with wait status `status`.
+  RunResult Collect(int status) const {
+    RunResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.output = Read("out.txt");
+    std::istringstream in(result.output);
+    std::string line;
+    while (std::getline(in, line)) {
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (line.size() >= 9 && line[2] == ':' && line[5] == ':' && line[8] == ':') {
+        line.replace(0, 8, "hh:mm:ss");
+      }
+      result.lines.push_back(line);
+    }
+    return result;
+  }
+
+  // At a syscall-entry stop of traced `pid`: whether the call opens a file whose path ends in
+  // `suffix`.
+  static bool OpensFile(pid_t pid, const std::string& suffix) {
+    struct user_regs_struct regs = {};
+    struct iovec io = {&regs, sizeof regs};
+    if (ptrace(PTRACE_GETREGSET, pid, reinterpret_cast<void*>(NT_PRSTATUS), &io) != 0) {
+      return false;
+    }
+#if defined(__x86_64__)
+    const long call = static_cast<long>(regs.orig_rax);
+    const uint64_t path = call == SYS_openat ? regs.rsi : call == SYS_open ? regs.rdi : 0;
+#elif defined(__aarch64__)
+    const long call = static_cast<long>(regs.regs[8]);
+    const uint64_t path = call == SYS_openat ? regs.regs[1] : 0;
+#else
+    const uint64_t path = 0;
+#endif
+    if (path == 0) return false;
+    char text[4096] = {};
+    struct iovec local = {text, sizeof text - 1};
+    struct iovec remote = {reinterpret_cast<void*>(path), sizeof text - 1};
+    // Reads up to the end of the page the name lies on and beyond while the pages are mapped.
+    if (process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) {
+      remote.iov_len = local.iov_len = 4096 - (path % 4096);
+      if (process_vm_readv(pid, &local, 1, &remote, 1, 0) <= 0) return false;
+    }
+    const std::string name(text);
+    return name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
   }
 
   static bool HasLine(const RunResult& r, const std::string& line) {

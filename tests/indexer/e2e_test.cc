@@ -1,6 +1,7 @@
 // End-to-end runs of leximill on small fixtures: output lines, exit codes, the listing file and
 // the installed tables.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include "tests/indexer/e2e_fixture.h"
 
@@ -520,6 +521,77 @@ TEST_F(Leximill, ControlFileErrorsEndTheRunWithoutInstalling) {
         << r.output;
     EXPECT_FALSE(Exists("c/IDX.ISA"));
   }
+}
+
+// While a run holds its core name (here the test holds the lock, as a run would), a second run
+// of any disposition ends at once with exit code 1 and changes none of the core name's files.
+// Once the holder is gone, its lock file left behind blocks nothing.
+TEST_F(Leximill, ASecondRunOnTheSameCoreNameTouchesNothing) {
+  Write("c/docs/a.txt", "alpha beta\r\n");
+  Write("c/IDX.CTL", "C:\\DOCS\\A.TXT A\r\n");
+  ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
+  EXPECT_FALSE(Exists("c/IDX.LCK"));  // the holder removes it at its end
+  Write("c/docs/a.txt", "alpha gamma\r\n", 6);
+  // The work files of the run that holds the name.
+  Write("c/IDX.ISF", "work file of the other run");
+  Write("c/IDX.IS2", "scratch file of the other run");
+  Write("c/IDX.PRW", "listing of the other run");
+  const std::vector<std::string> files = {"c/IDX.ISA", "c/IDX.PRN", "c/IDX.ISF", "c/IDX.IS2",
+                                          "c/IDX.PRW", "c/IDX.CTL"};
+  std::vector<std::string> before;
+  for (const std::string& f : files) before.push_back(Read(f));
+
+  const int lock = open(Host("c/IDX.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  ASSERT_EQ(write(lock, "4242\n", 5), 5);
+  for (const char* disposition : {"/UPDATE", "/APPEND", "/OVERWRITE", "/-OVERWRITE"}) {
+    RunResult r = Run({"/FIDX", disposition, "/DEBUG"});
+    EXPECT_EQ(r.exit_code, 1) << r.output;
+    EXPECT_EQ(r.lines.back(),
+              "C:\\IDX is being indexed by another run (process 4242).  Nothing was changed.")
+        << disposition;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      EXPECT_EQ(Read(files[i]), before[i]) << files[i] << " after " << disposition;
+    }
+    EXPECT_FALSE(Exists("c/LEXIMILL.DBG"));
+    EXPECT_EQ(Read("c/IDX.LCK"), "4242\n");
+  }
+  close(lock);  // the holder ends (or is killed): the kernel lets go of its lock
+
+  RunResult r = Run({"/FIDX", "/UPDATE"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(WordList("c/IDX.ISA"), (Lines{"ALPHA:1:1:1", "GAMMA:1:1:1", "<255>:1"}));
+  for (const char* left : {"c/IDX.LCK", "c/IDX.ISF", "c/IDX.IS2", "c/IDX.PRW"}) {
+    EXPECT_FALSE(Exists(left)) << left;
+  }
+}
+
+// A run ended by SIGINT while it writes the listing (after "Indexing ... file names...") leaves
+// the database and the listing as they were; the next run installs both.
+TEST_F(Leximill, InterruptedListingLeavesDatabaseAndListingAsTheyWere) {
+  Write("c/docs/a.txt", "alpha beta\r\n");
+  Write("c/docs/b.txt", "gamma\r\n");
+  Write("c/IDX.CTL", "C:\\DOCS\\*.TXT\r\n");
+  ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
+  const std::string database = Read("c/IDX.ISA");
+  const std::string listing = Read("c/IDX.PRN");
+  Write("c/docs/c.txt", "delta\r\n");
+  for (const char* disposition : {"/UPDATE", "/OVERWRITE"}) {
+    bool reached = false;
+    RunResult r = RunSignalledAtOpen({"/FIDX", disposition}, "/IDX.PRW", SIGINT, &reached);
+    if (!reached && r.exit_code == 122) GTEST_SKIP() << "ptrace is not allowed here";
+    ASSERT_TRUE(reached) << r.output;
+    // (The lines since the last flush of the redirected output die with the program.)
+    EXPECT_EQ(r.exit_code, 130) << r.output;
+    EXPECT_EQ(Read("c/IDX.ISA"), database) << disposition;
+    EXPECT_EQ(Read("c/IDX.PRN"), listing) << disposition;
+    EXPECT_FALSE(Exists("c/IDX.LCK"));
+  }
+  RunResult r = Run({"/FIDX", "/UPDATE"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(Read("c/IDX.PRN").find("C.TXT"), std::string::npos);
+  EXPECT_FALSE(Exists("c/IDX.PRW"));
 }
 
 }  // namespace

@@ -295,12 +295,15 @@ TEST_F(FinishTest, EscDuringDuplicateRemovalInstallsNothing) {
   EXPECT_FALSE(std::filesystem::exists(Installed()));
 }
 
-TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
+TEST_F(FinishTest, FailedInstallationLeavesTheDatabaseAndTheListingAsTheyWere) {
   WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
   WriteFile("c/work/docs/b.txt", "gamma\r\n");
   Run(kNew, {"A.TXT"});
   const std::string before = ReadFile(Installed());
   ASSERT_FALSE(before.empty());
+  const std::string listing_path = HostOf(ListingName(settings_.core_name));
+  const std::string listing = ReadFile(listing_path);
+  ASSERT_FALSE(listing.empty());
 
   struct Fault {
     StoreFaults::Kind kind;
@@ -323,6 +326,8 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
       faults_.Clear();
       EXPECT_FALSE(outcome.ok()) << static_cast<int>(f.kind) << " " << f.n << " pack " << pack;
       EXPECT_TRUE(ReadFile(Installed()) == before) << static_cast<int>(f.kind) << " " << f.n;
+      // The new listing was written, but only under its work name.
+      EXPECT_EQ(ReadFile(listing_path), listing) << static_cast<int>(f.kind) << " " << f.n;
     }
   }
   // The directory sync after the rename fails: the new database is in place, whole, and the
@@ -337,6 +342,7 @@ TEST_F(FinishTest, FailedInstallationLeavesTheInstalledDatabaseAsItWas) {
   EXPECT_NE(status.message().find("Could not install C:\\WORK\\DOCS.ISA"), std::string::npos)
       << status.message();
   EXPECT_EQ(InfoRows(Installed()).size(), 2u);
+  EXPECT_NE(ReadFile(listing_path).find("B.TXT"), std::string::npos);
 
   // A run without a fault installs.
   StartRun(kAppend);
