@@ -157,6 +157,10 @@ TEST_F(Lexiseek, PhrasesWordsAndTrunc) {
       {{"cat", "cat"},
        {"Search phrase  1: CAT         Hits:   1", "Search phrase  2: CAT         Hits:   1"},
        "E.TXT 6\r\n"},
+      // Code 255 made searchable by the code notation: the sentinel row is no word of a file.
+      {{"/ACCEPT=\\092\\050\\053", "\\255*"},
+       {"Search phrase  1: \xC2\xA0*          Hits:   0"},
+       ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -268,6 +272,11 @@ TEST_F(Lexiseek, OutputFileDispositions) {
   // A missing file is made, whatever the disposition.
   RunResult r = Seek({"cat", "/FIDX", "/ONEW.TXT", "/-OVERWRITE"});
   EXPECT_EQ(Read("c/NEW.TXT"), "A.TXT\r\n");
+  // An output file that cannot be written ends the run without ": Done".
+  ASSERT_EQ(symlink("/dev/full", Host("c/FULL.TXT").c_str()), 0);
+  r = Seek({"cat", "/FIDX", "/OFULL.TXT"});
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_EQ(r.lines.back(), "Could not write to output file FULL.TXT");
   // An output file that cannot be opened ends the run.
   r = Seek({"cat", "/FIDX", "/OX:\\OUT.TXT"});
   EXPECT_EQ(r.exit_code, 1);
@@ -509,6 +518,8 @@ TEST_F(Lexiseek, DamagedOrForeignDatabasesEndWithAMessage) {
     Write("c/IDX.ISA", c.bytes);
     RunResult r = Seek({"cat", "/FIDX", "/-VIEW"});
     EXPECT_EQ(r.exit_code, 1) << c.name << r.output;
+    // What was printed before the end is there, also after a fault ended the program.
+    EXPECT_TRUE(HasLine(r, "Corename:         C:\\IDX")) << c.name << r.output;
     const std::string all = r.output + Read("out.txt.err");
     EXPECT_NE(all.find(c.message), std::string::npos) << c.name << all;
     EXPECT_TRUE(TempLeft().empty()) << c.name;
