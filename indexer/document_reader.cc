@@ -70,7 +70,10 @@ struct Document {
 struct FileFacts {
   std::string date;
   std::string time;
-  int32_t size = 0;  // the low 32 bits, as the Size column holds them
+  int64_t bytes = 0;  // its size; 0 when it cannot be opened
+  // The size as the 32-bit Size column holds it: a file of 2 GB or more is held at the largest
+  // value rather than wrapped to a negative (or small) one.
+  int32_t size = 0;
 };
 
 FileFacts GetFileFacts(const std::string& path, const SearchRecord* found) {
@@ -84,12 +87,13 @@ FileFacts GetFileFacts(const std::string& path, const SearchRecord* found) {
     FormatDate(month, day, year, d);
     facts.time = "xx:xx";
     FormatTime(hour, minute, second, facts.time);
-    facts.size = FileSize(path);
+    facts.bytes = std::max<int64_t>(FileSize64(path), 0);
   } else {
     d = FoundDate(*found);
     facts.time = FoundTime(*found).substr(0, 5);
-    facts.size = FoundSize(*found);
+    facts.bytes = FoundSize64(*found);
   }
+  facts.size = static_cast<int32_t>(std::min<int64_t>(facts.bytes, INT32_MAX));
   // mm-dd-yy or mm-dd-yyyy becomes yy-mm-dd.
   if (d.size() >= 5) facts.date = d.substr(d.size() - 2) + "-" + d.substr(0, 5);
   return facts;
@@ -144,12 +148,6 @@ bool Wanted(const RunState& state, const Document& doc, const FileFacts& facts,
   FixedText<5> time;
   time.Set(facts.time);
   return !(row.Date == date) || !(row.Time == time) || row.Size != facts.size;
-}
-
-// The size of a document to be read: the size column holds the low 32 bits, so one that reads
-// 0 or less is asked of the file.
-int64_t TrueSize(const Document& doc, const FileFacts& facts) {
-  return facts.size > 0 ? facts.size : std::max<int64_t>(FileSize64(doc.path), 0);
 }
 
 // A known document that is not read: its row takes this run's area when it was found under
@@ -392,18 +390,24 @@ Status ReadLines(RunState& state, FileInfoRow& row, const Document& doc,
   return items.End();
 }
 
-// Reads a document found to be read: its number, its description words, the screen, Esc, then
-// its text.
-RunOutcome Read(RunState& state, const Document& doc, const FileFacts& facts, int64_t size,
-                FileInfoRow& row, Known known) {
+// Opens the text of a document to be read, once: what a read-ahead worker found in it (a new
+// document of a directory search), else the file itself. False when it cannot be opened.
+bool OpenText(RunState& state, const Document& doc, Known known, Source* source) {
+  if (doc.found != nullptr && known == Known::kNo &&
+      source->TakeAhead(state, *doc.found, doc.desc)) {
+    return true;
+  }
+  source->Open(doc.path);
+  return source->fd() >= 0;
+}
+
+// Reads a document found to be read, its text open in `source`: its number, its description
+// words, the screen, Esc, then its text.
+RunOutcome Read(RunState& state, const Document& doc, const FileFacts& facts, FileInfoRow& row,
+                Known known, const Source& source) {
   StartItems(state, doc, facts, row);
-  // The file is resolved and opened once; its size as opened counts in the byte total.
-  Source source;
-  const bool ahead =
-      doc.found != nullptr && known == Known::kNo && source.TakeAhead(state, *doc.found, doc.desc);
-  if (!ahead) source.Open(doc.path);
-  if (facts.size > 0) size = std::max<int64_t>(source.opened_size(), facts.size);
-  state.bytes_indexed += size;
+  // Its size as opened counts in the byte total.
+  state.bytes_indexed += std::max<int64_t>(source.opened_size(), facts.bytes);
   LEXI_RETURN_IF_ERROR(Number(state, row, known));
   LEXI_RETURN_IF_ERROR(CountDescription(state, doc.desc, source));
   ShowParsing(state, doc.path);
@@ -435,8 +439,13 @@ RunOutcome IndexDocument(RunState& state, const std::string& dir, const std::str
   FileInfoRow row;
   Known known = Known::kNo;
   LEXI_RETURN_IF_ERROR(LookUp(state, doc, &row, &known));
-  const int64_t size = Wanted(state, doc, facts, row, known) ? TrueSize(doc, facts) : 0;
-  if (size != 0) return Read(state, doc, facts, size, row, known);
+  // A file that cannot be opened (removed since its directory was listed, not readable) counts
+  // as size 0, found by the walker as named directly: it is not read, and a new one gets no row.
+  Source source;
+  if (Wanted(state, doc, facts, row, known) && facts.bytes > 0 &&
+      OpenText(state, doc, known, &source)) {
+    return Read(state, doc, facts, row, known, source);
+  }
   if (known == Known::kNo) return RunOutcome();
   return WriteBack(state, doc, row, known);
 }

@@ -24,10 +24,10 @@ namespace lexi {
 // written. Returns a store failure, else going on; nothing here prints a message about the file
 // itself:
 // - A document whose size is 0 is not read and gets no row (a known one is written back): an
-//   empty file, and a file named directly that does not exist or cannot be opened, whose size
-//   then reads 0.
-// - A file that the walker found (its size comes from the directory entry) but that cannot be
-//   opened is counted as read and gets its row with the words of its description only.
+//   empty file, and a file that does not exist or cannot be opened, named directly or found by
+//   the walker (removed since its directory was listed, not readable), whose size counts as 0.
+// - A file of 2 GB or more is stored with Size 2147483647, the largest the column holds; its
+//   whole size counts in the byte total.
 // - A file read in blocks that is not text (no line end within its first 2000 bytes) gets its
 //   row as well, with the words of its description only: WordCt 0, and with /L1 its FileDesc
 //   stays "*". A split document is read line by line without this test.

@@ -280,7 +280,10 @@ std::optional<DosEntry> MakeEntry(const std::string& host_dir, const LoopGuard& 
   if (S_ISDIR(st.st_mode)) entry.attributes |= kAttrDirectory;
   if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= kAttrReadOnly;
   if (name[0] == '.') entry.attributes |= kAttrHidden;
-  if (entry.regular) entry.size = static_cast<int32_t>(static_cast<uint32_t>(st.st_size));
+  if (entry.regular) {
+    entry.size = static_cast<int32_t>(static_cast<uint32_t>(st.st_size));
+    entry.size64 = st.st_size;
+  }
   FillTimes(st, &entry);
   return entry;
 }

@@ -38,6 +38,7 @@ struct DosEntry {
   std::string host_name;  // the entry's name in the host directory
   int attributes = 0;     // kAttr* bits
   int32_t size = 0;       // bytes, cut to 32 bits; 0 for directories, devices, pipes, sockets
+  int64_t size64 = 0;     // the same, not cut
   int year = 1980, month = 1, day = 1;   // modification date, local time
   int hour = 0, minute = 0, second = 0;  // modification time, seconds rounded down to even
   bool regular = false;  // a regular file (after following links): the only kind ever opened

@@ -396,6 +396,7 @@ int FindNext(SearchRecord& record) {
 std::string FoundName(const SearchRecord& record) { return record.found.dos_name; }
 int FoundAttr(const SearchRecord& record) { return record.found.attributes; }
 int32_t FoundSize(const SearchRecord& record) { return record.found.size; }
+int64_t FoundSize64(const SearchRecord& record) { return record.found.size64; }
 
 std::string FoundDate(const SearchRecord& record) {
   char text[16];

@@ -113,6 +113,7 @@ int FindNext(SearchRecord& record);
 std::string FoundName(const SearchRecord& record);  // "README.TXT"
 int FoundAttr(const SearchRecord& record);
 int32_t FoundSize(const SearchRecord& record);
+int64_t FoundSize64(const SearchRecord& record);  // the size not cut to 32 bits
 std::string FoundDate(const SearchRecord& record);  // "MM-DD-YYYY"
 std::string FoundTime(const SearchRecord& record);  // "HH:MM:SS"
 

@@ -352,6 +352,61 @@ TEST_F(DocumentReaderTest, LongDirectoryIsStoredCutAndFoundAgain) {
   EXPECT_EQ(state_.docs_indexed, 1);
 }
 
+// A file that cannot be opened counts as size 0, found by the walker as named directly: a new
+// one gets no row (a later run finds it new), a known one keeps its row and words as they were
+// (written back with the run's generation), so a later run sees its change again.
+TEST_F(DocumentReaderTest, FileThatCannotBeOpenedIsNotRead) {
+  WriteFile("c/work/docs/known.txt", "alpha beta\r\n");
+  StartRun(kNew);
+  ASSERT_TRUE(Index("KNOWN.TXT").ok());
+  const std::vector<FileInfoRow> before = WorkInfoRows();
+  ASSERT_EQ(before.size(), 1u);
+  WriteFile("c/work/docs/known.txt", "gamma\r\n");
+  SetMtime("c/work/docs/known.txt", 2030, 1, 2, 3, 4, 0);
+  WriteFile("c/work/docs/new.txt", "delta\r\n");
+  SearchRecord record;
+  ASSERT_EQ(FindFirst(record, "C:\\WORK\\DOCS\\*.TXT", 0), 0);
+  // Both go after the directory was listed.
+  std::filesystem::remove(Host("c/work/docs/known.txt"));
+  std::filesystem::remove(Host("c/work/docs/new.txt"));
+  do {
+    ASSERT_TRUE(
+        IndexDocument(state_, "C:\\WORK\\DOCS\\", FoundName(record), kGiven, "", &record, "")
+            .ok());
+  } while (FindNext(record) == 0);
+  EXPECT_EQ(WorkInfoRows(), before);
+  std::vector<WordRecRow> words = WorkWordRows();
+  ASSERT_EQ(words.size(), 2u);
+  EXPECT_EQ(CountOf(words, "ALPHA"), 1);
+  EXPECT_EQ(state_.docs_indexed, 1);
+}
+
+// A size beyond the 32-bit column is held at the largest value, not wrapped (3 GB would read
+// negative, 4 GB + 100 as 100), for a file named directly and one found by the walker; met again
+// unchanged, such a file is not read again. Its whole size counts in the byte total.
+TEST_F(DocumentReaderTest, SizeOf2GBOrMoreIsHeldAtTheLargestValue) {
+  const int64_t big = 3LL << 30;
+  const int64_t huge = (4LL << 30) + 100;
+  WriteFile("c/work/docs/big.dat", "");
+  WriteFile("c/work/docs/huge.dat", "");
+  std::filesystem::resize_file(Host("c/work/docs/big.dat"), big);  // sparse: zeros, not text
+  std::filesystem::resize_file(Host("c/work/docs/huge.dat"), huge);
+  StartRun(kNew);
+  ASSERT_TRUE(Index("BIG.DAT").ok());
+  SearchRecord record;
+  ASSERT_EQ(FindFirst(record, "C:\\WORK\\DOCS\\*.DAT", 0), 0);
+  do {
+    ASSERT_TRUE(
+        IndexDocument(state_, "C:\\WORK\\DOCS\\", FoundName(record), kGiven, "", &record, "")
+            .ok());
+  } while (FindNext(record) == 0);
+  std::vector<FileInfoRow> rows = WorkInfoRows();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const FileInfoRow& row : rows) EXPECT_EQ(row.Size, INT32_MAX) << row.FileName.Get();
+  EXPECT_EQ(state_.docs_indexed, 2);
+  EXPECT_EQ(state_.bytes_indexed, big + huge);
+}
+
 TEST_F(DocumentReaderTest, FileFactsFromTheWalkersSearchRecord) {
   WriteFile("c/work/docs/w.txt", "walked words\r\n");
   SetMtime("c/work/docs/w.txt", 2010, 11, 12, 8, 9, 10);
