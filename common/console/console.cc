@@ -85,18 +85,31 @@ void ResumeConsole() {
   SyncScreen();
 }
 
+namespace {
+
+// The bytes of the next drawing: after a clear, the whole terminal is erased first (a terminal
+// larger than 80 x 25 keeps nothing of what it showed) and every cell is drawn again.
+std::string NextDrawing(ConsoleState& s) {
+  if (!s.erase_terminal) return s.renderer.Render(s.screen);
+  s.erase_terminal = false;
+  s.renderer.Invalidate();
+  return "\x1b[0m\x1b[2J" + s.renderer.Render(s.screen);
+}
+
+}  // namespace
+
 void SyncScreen() {
   ConsoleState& s = g_console;
   if (s.headless) {
     if (s.sink && !s.suspended) {
-      const std::string bytes = s.renderer.Render(s.screen);
+      const std::string bytes = NextDrawing(s);
       if (!bytes.empty()) s.sink(bytes);
     }
     return;
   }
   if (!s.can_draw || s.suspended) return;
   if (TakeTerminalRedrawRequest()) s.renderer.Invalidate();
-  TerminalWrite(s.renderer.Render(s.screen));
+  TerminalWrite(NextDrawing(s));
 }
 
 void EmitText(std::string_view cp437) {
@@ -146,6 +159,17 @@ void PrintLine(std::string_view text) {
   SyncScreen();
 }
 
+void PrintLineToEnd(std::string_view text) {
+  ConsoleState& s = Console();
+  SetReporting(false);
+  for (char c : text) s.screen.PutChar(static_cast<unsigned char>(c));
+  s.screen.BlankRestOfRow();
+  s.screen.LineEnd();
+  EmitText(text);
+  EmitLineEnd();
+  SyncScreen();
+}
+
 void Locate(int row, int col) {
   Console().screen.Locate(row, col);
   SyncScreen();
@@ -162,6 +186,7 @@ void ClearScreen() {
   ConsoleState& s = Console();
   SetReporting(false);
   s.screen.Clear();
+  s.erase_terminal = true;
   SyncScreen();
 }
 

@@ -55,6 +55,10 @@ void Print(std::string_view text);
 // Prints `text`, then a line end: the cursor goes to column 1 of the next row, and a line end
 // on row 25 scrolls the screen up one row (the new bottom row blank in the current colour).
 void PrintLine(std::string_view text = {});
+// As PrintLine, and what an earlier, longer text left on the row where `text` ends is blanked
+// (in the current colour) before the line end, so that a short text printed over a long one
+// leaves nothing of it. A redirected stdout gets the same bytes as from PrintLine.
+void PrintLineToEnd(std::string_view text);
 // Puts the cursor at (row, col); values are clamped to the screen.
 void Locate(int row, int col);
 int CursorRow();
@@ -64,7 +68,8 @@ void SetColor(int fore, int back);
 // The current colour, as last set (7 on 0 at start).
 int CurrentFore();
 int CurrentBack();
-// Fills the screen with blanks in the current colour and puts the cursor at (1, 1).
+// Fills the screen with blanks in the current colour and puts the cursor at (1, 1). On a
+// terminal the whole terminal is erased as well, also the rows and columns beyond 80 x 25.
 void ClearScreen();
 // Shows or hides the text cursor.
 void ShowCursor(bool visible);

@@ -28,6 +28,7 @@ struct ConsoleState {
 
   ScreenModel screen;
   VtRenderer renderer{false};
+  bool erase_terminal = false;  // the next drawing erases the whole terminal first
   std::function<void(std::string_view)> sink;  // headless drawing
 
   std::deque<InputEvent> events;  // decoded, not yet taken

@@ -84,6 +84,12 @@ void ScreenModel::LineEnd() {
   }
 }
 
+void ScreenModel::BlankRestOfRow() {
+  if (wrap_pending_) return;
+  std::fill(cells_.begin() + Index(row_, col_), cells_.begin() + Index(row_, kCols) + 1,
+            Blank(attr()));
+}
+
 void ScreenModel::Clear() {
   cells_.fill(Blank(attr()));
   row_ = 1;

@@ -52,6 +52,9 @@ class ScreenModel {
   void PutChar(unsigned char ch);
   // Line end: column 1 of the next row; on row 25 the screen scrolls up one row.
   void LineEnd();
+  // Blanks the cells from the cursor to the end of its row in the current colour; nothing while
+  // a wrap waits (the row is full). The cursor does not move.
+  void BlankRestOfRow();
   // Blanks in the current colour everywhere; cursor to (1, 1).
   void Clear();
   // Rows 2-25 move up one; row 25 becomes blanks in the current colour.

@@ -37,6 +37,23 @@ TEST_F(RenderTest, FirstDrawingIsTheWholeScreenInOneWrite) {
   EXPECT_EQ(full.find("\x1b[?1049h"), std::string::npos);  // no alternate screen
 }
 
+// A terminal larger than 80 x 25 keeps nothing of what it showed: every clear erases all of it
+// (SGR reset first, so the erase leaves the terminal's own blank) and draws every cell again.
+TEST_F(RenderTest, ClearErasesTheWholeTerminal) {
+  ClearScreen();
+  PrintLine("text");
+  writes_.clear();
+  ClearScreen();
+  ASSERT_EQ(writes_.size(), 1u);
+  EXPECT_EQ(writes_[0].rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(Count(writes_[0], " "), 2000);
+  writes_.clear();
+  PrintLine("more");  // only what changed afterwards
+  ASSERT_EQ(writes_.size(), 1u);
+  EXPECT_EQ(writes_[0].find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(writes_[0].size(), 40u);
+}
+
 TEST_F(RenderTest, ChangeOfOneLineSendsOnlyThatLine) {
   ClearScreen();
   writes_.clear();

@@ -171,6 +171,41 @@ TEST_F(ScreenTest, ClearToEolUsesAttributeUnderCursor) {
   EXPECT_EQ(CursorCol(), 10);
 }
 
+// A short text printed over a long one leaves nothing of it on the row where it ends; a text
+// that fills its last row keeps it; the redirected output is that of PrintLine.
+TEST_F(ScreenTest, PrintLineToEndBlanksWhatWasLeftOnTheRow) {
+  struct Case {
+    int col;
+    std::string text;
+    std::string row;  // row 7 afterwards
+  };
+  const Case cases[] = {
+      {1, "Total %2231613", "Total %2231613"},
+      {1, "", ""},
+      {5, "abc", "xxxxabc"},
+      {1, std::string(80, 'y'), std::string(80, 'y')},
+      {41, std::string(50, 'z'), std::string(40, 'x') + std::string(40, 'z')},
+  };
+  for (const Case& c : cases) {
+    UseHeadlessConsole(true);
+    PrintAt(std::string(80, 'x'), 7, 1, 0x07);
+    PrintAt(std::string(80, 'w'), 8, 1, 0x07);
+    SetColor(7, 1);
+    Locate(7, c.col);
+    PrintLineToEnd(c.text);
+    EXPECT_EQ(ScreenText(7), c.row) << c.text;
+    if (c.col + c.text.size() > 81) {
+      EXPECT_EQ(ScreenText(8), std::string(c.col + c.text.size() - 81, 'z')) << c.text;
+    } else {
+      EXPECT_EQ(ScreenText(8), std::string(80, 'w')) << c.text;
+    }
+    if (c.text.size() < 80 && c.col + c.text.size() <= 80) {
+      EXPECT_EQ(ScreenAttr(7, 80), 0x17) << c.text;  // blanks in the current colour
+    }
+    EXPECT_EQ(PrintedText(), c.text + "\n");
+  }
+}
+
 TEST_F(ScreenTest, ClearScreenUsesCurrentColour) {
   Print("junk");
   SetColor(15, 1);
