@@ -57,23 +57,23 @@ bool TakeOption(std::string& rest, EntryState& entry) {
 }
 
 RunStop InvalidListEntry(const std::string& line) {
-  PrintLine("Invalid entry in directory file:");
-  PrintLine("  " + line);
-  PrintLine("Invalid input format for list file:");
-  PrintLine("  " + line);
-  PrintLine("Is typically to be:");
-  PrintLine("  filespec filedesc");
-  PrintLine("But can include optional parameters:");
-  PrintLine("  filespec [ /Xfilespec ]... [ /S ] [ /FN | /L1 ] [ /SPLIT=string ] desc");
+  PrintLineToEnd("Invalid entry in directory file:");
+  PrintLineToEnd("  " + line);
+  PrintLineToEnd("Invalid input format for list file:");
+  PrintLineToEnd("  " + line);
+  PrintLineToEnd("Is typically to be:");
+  PrintLineToEnd("  filespec filedesc");
+  PrintLineToEnd("But can include optional parameters:");
+  PrintLineToEnd("  filespec [ /Xfilespec ]... [ /S ] [ /FN | /L1 ] [ /SPLIT=string ] desc");
   return RunStop::kEnd;
 }
 
 RunStop InvalidDirectoryLine(const std::string& line) {
-  PrintLine("Invalid entry in directory of directories: ");
-  PrintLine("  " + line);
-  PrintLine("Format for /C=F is:");
-  PrintLine("  ;comments");
-  PrintLine("  dirspec [ comments ]");
+  PrintLineToEnd("Invalid entry in directory of directories: ");
+  PrintLineToEnd("  " + line);
+  PrintLineToEnd("Format for /C=F is:");
+  PrintLineToEnd("  ;comments");
+  PrintLineToEnd("  dirspec [ comments ]");
   return RunStop::kEnd;
 }
 
@@ -129,7 +129,7 @@ std::string AreaOfListFile(const std::string& completed) {
 
 RunOutcome ReadListFile(RunState& state, const std::string& name, const std::string& area) {
   if (!FileExists(name)) {
-    PrintLine("Could not find " + name);
+    PrintLineToEnd("Could not find " + name);
     return RunStop::kEnd;
   }
   LineReader reader;

@@ -29,7 +29,7 @@ Status ShowItem(RunState& state, const FileInfoRow& row) {
   LEXI_RETURN_IF_ERROR(state.store->RowCount(state.word_rec, &total));
   total = WorkWordRowCount(state, total);
   Locate(kItemRow, 1);
-  PrintLine(FormatUsing(
+  PrintLineToEnd(FormatUsing(
       "\\      \\: \\                                      \\ Words #####  Total ######",
       {TimeOfDay(), row.DirName.Get() + row.FileName.Get(), state.words_in_item, total}));
   if (state.trace == nullptr) return Status::Ok();

@@ -260,7 +260,7 @@ Status CountDescription(RunState& state, const std::string& desc, const Source& 
 // Line 9 names the document about to be read, and the spinner shows beside it.
 void ShowParsing(RunState& state, const std::string& path) {
   Locate(kParsingRow, 1);
-  PrintLine(FormatUsing("Parsing ####   \\                                         \\",
+  PrintLineToEnd(FormatUsing("Parsing ####   \\                                         \\",
                         {state.docs_indexed, path}));
   ShowSpinner(state);
 }
@@ -269,14 +269,14 @@ void ShowParsing(RunState& state, const std::string& path) {
 // reported; the caller stops the run.
 bool EscapePressed(RunState& state) {
   if (ReadKeyNow().ch != kKeyEsc) return false;
-  PrintLine("Escape pressed.  Aborting...");
+  PrintLineToEnd("Escape pressed.  Aborting...");
   ClearDocWords(state.doc_words);
   return true;
 }
 
 void ShowDebugLine(const char* picture, int64_t number, const std::string& path) {
   Locate(kDebugRow, 1);
-  PrintLine(FormatUsing(picture, {number, path}));
+  PrintLineToEnd(FormatUsing(picture, {number, path}));
 }
 
 // Reads the whole document from `fd` (-1 when it could not be opened; `size` bytes long) in

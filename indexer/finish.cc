@@ -36,7 +36,7 @@
 namespace lexi {
 namespace {
 
-constexpr int32_t kProgressEvery = 250;
+constexpr int32_t kProgressEvery = 250;  // rows between two drawings of the progress figures
 constexpr int32_t kKeyPollEvery = 64;  // the keyboard is asked every this many rows
 
 // Host paths of the files of the run's core name.
@@ -83,7 +83,7 @@ void WriteTrace(RunState& state, const std::string& line) {
 void PrintProgress(int progress_row, int32_t read, int32_t kept, int32_t total) {
   Locate(progress_row, 49);
   double percent = total > 0 ? 100.0 * read / total : 0.0;
-  PrintLine(FormatUsing("###% Unique ###### of ######", {percent, kept, read}));
+  PrintLineToEnd(FormatUsing("###% Unique ###### of ######", {percent, kept, read}));
 }
 
 // True when two WordRec rows have the same key (Word, DocNum, SplitItem: all but WordCt).
@@ -99,7 +99,11 @@ class DuplicatePass {
   enum class Verdict { kKeep, kDrop, kEscape };
 
   DuplicatePass(RunState& state, int32_t total)
-      : state_(state), total_(total), progress_row_(CursorRow()) {
+      : state_(state),
+        total_(total),
+        progress_row_(CursorRow()),
+        redirected_(StdoutRedirected()),
+        next_step_(StepRow(1)) {
     Print(TimeOfDay() + ": Removing dups...");
   }
 
@@ -109,7 +113,7 @@ class DuplicatePass {
     ++read_;
     if (read_ % kKeyPollEvery == 1 && ReadKeyNow().ch == kKeyEsc) {
       state_.word_row = row;
-      PrintLine("Escape pressed.  Aborting...");
+      PrintLineToEnd("Escape pressed.  Aborting...");
       return Verdict::kEscape;
     }
     const bool keep = read_ == 1 || !SameWordKey(row, prev_);
@@ -117,22 +121,48 @@ class DuplicatePass {
     prev_ = row;
     return keep ? Verdict::kKeep : Verdict::kDrop;
   }
-  // After the caller has dealt with the row: the progress figures, every kProgressEvery rows.
-  void Dealt() const {
-    if (read_ % kProgressEvery == 0) PrintProgress(progress_row_, read_, kept_, total_);
+  // After the caller has dealt with the row: the progress figures, redrawn every kProgressEvery
+  // rows on the screen. A redirected output, where each drawing is a line of its own, gets only
+  // the first drawing past each tenth of the rows.
+  void Dealt() {
+    if (read_ % kProgressEvery != 0) return;
+    if (!redirected_) {
+      Show();
+      return;
+    }
+    if (read_ < next_step_) return;
+    Show();
+    while (step_ < 10 && next_step_ <= read_) next_step_ = StepRow(++step_);
+    if (next_step_ <= read_) next_step_ = INT32_MAX;
   }
-  // After the last row: the final figures; the last row is left in state.word_row.
+  // After the last row: the final figures (in a redirected output unless they are the last
+  // ones written); the last row is left in state.word_row.
   void End() {
     if (read_ > 0) state_.word_row = prev_;
-    PrintProgress(progress_row_, read_, kept_, total_);
+    if (!redirected_ || shown_read_ != read_ || shown_kept_ != kept_ || read_ == 0) Show();
   }
 
  private:
+  // The row at which `step` tenths of the total have been read.
+  int32_t StepRow(int step) const {
+    return static_cast<int32_t>((int64_t{total_} * step + 9) / 10);
+  }
+  void Show() {
+    PrintProgress(progress_row_, read_, kept_, total_);
+    shown_read_ = read_;
+    shown_kept_ = kept_;
+  }
+
   RunState& state_;
   const int32_t total_;
   const int progress_row_;
+  const bool redirected_;
+  int step_ = 1;           // redirected: the tenth of the rows shown next
+  int32_t next_step_;      // redirected: the row at which it is reached
   int32_t read_ = 0;
   int32_t kept_ = 0;
+  int32_t shown_read_ = -1;
+  int32_t shown_kept_ = -1;
   WordRecRow prev_;
 };
 
@@ -266,7 +296,7 @@ Status SettleGenerations(RunState& state, int words) {
   TableStore& store = *state.store;
   const int info = state.file_info;
   const bool update = state.disposition == Disposition::kUpdate;
-  if (update) PrintLine("Removing any files not accounted for this time...");
+  if (update) PrintLineToEnd("Removing any files not accounted for this time...");
   LEXI_RETURN_IF_ERROR(store.SetIndex(info, kByName));
   LEXI_RETURN_IF_ERROR(store.MoveFirst(info));
   while (!store.AtEnd(info)) {
@@ -353,11 +383,11 @@ Status WriteListing(RunState& state, const RunFiles& files) {
 }
 
 void PrintSummary(const RunState& state) {
-  PrintLine(
+  PrintLineToEnd(
       FormatUsing("\\      \\: Source documents ct: ####  Size in bytes: ###,###,###",
                   {TimeOfDay(), state.docs_indexed, static_cast<long long>(state.bytes_indexed)}));
   if (state.words_deleted > 0) {
-    PrintLine("Number of previous words deleted: " + ConsoleNumber(int64_t{state.words_deleted}));
+    PrintLineToEnd("Number of previous words deleted: " + ConsoleNumber(int64_t{state.words_deleted}));
   }
 }
 
@@ -389,7 +419,7 @@ Status CopyTable(const StoreOptions& options, const std::string& from_path,
 
 // Copies the finished database `from` into a fresh file `to`; the unpacked file is deleted.
 Status Pack(const StoreOptions& options, const std::string& from, const std::string& to) {
-  PrintLine(TimeOfDay() + ": Packing ISAM file");
+  PrintLineToEnd(TimeOfDay() + ": Packing ISAM file");
   LEXI_RETURN_IF_ERROR(RemoveIfPresent(to));
   LEXI_RETURN_IF_ERROR(CopyTable(options, from, to, kFileInfo, FileInfoLayout(), kByDoc,
                                  {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
@@ -458,10 +488,10 @@ RunOutcome FinishDatabase(RunState& state) {
   int32_t total = 0;
   LEXI_RETURN_IF_ERROR(store.RowCount(state.word_rec, &total));
   total = WorkWordRowCount(state, total);
-  PrintLine(TimeOfDay() + ": Indexing" + ConsoleNumber(int64_t{total}) +
+  PrintLineToEnd(TimeOfDay() + ": Indexing" + ConsoleNumber(int64_t{total}) +
             "word/document records...");
   if (total == 0) {
-    PrintLine("No records.");
+    PrintLineToEnd("No records.");
     return RunStop::kEnd;
   }
 
@@ -495,7 +525,7 @@ RunOutcome FinishDatabase(RunState& state) {
 
   int32_t files_count = 0;
   LEXI_RETURN_IF_ERROR(store.RowCount(state.file_info, &files_count));
-  PrintLine(TimeOfDay() + ": Indexing" + ConsoleNumber(int64_t{files_count}) + "file names...");
+  PrintLineToEnd(TimeOfDay() + ": Indexing" + ConsoleNumber(int64_t{files_count}) + "file names...");
   LEXI_RETURN_IF_ERROR(WriteListing(state, files));
   PrintSummary(state);
   LEXI_RETURN_IF_ERROR(store.CloseAll());

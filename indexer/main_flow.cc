@@ -80,7 +80,7 @@ void CloseRun() {
 
 void Check(const Status& status) {
   if (status.ok()) return;
-  PrintLine(status.message());
+  PrintLineToEnd(status.message());
   (void)TheRun().store.CloseAll();
   RemoveWorkFiles();
   EndProgram(kExitFailure);
@@ -89,7 +89,7 @@ void Check(const Status& status) {
 std::string HostOf(const std::string& dos_name) {
   std::optional<std::string> host = HostPath(dos_name);
   if (!host) {
-    PrintLine("Could not resolve " + dos_name);
+    PrintLineToEnd("Could not resolve " + dos_name);
     EndProgram(kExitFailure);
   }
   return *host;
@@ -103,7 +103,7 @@ void ChooseTempDir(RunState& state) {
   if (!temp.empty()) {
     SetTempLocation(temp.size() > 3 ? temp.substr(0, temp.size() - 1) : temp);
     if (!ProbeWritable(temp + RANDFILE())) {
-      PrintLine("Could not write to " + temp + ", resetting...");
+      PrintLineToEnd("Could not write to " + temp + ", resetting...");
       temp.clear();
       SetTempLocation("");
     }
@@ -119,7 +119,7 @@ void ChooseTempDir(RunState& state) {
     }
   }
   if (temp.empty()) {
-    PrintLine("Could not find an acceptable drive to write to.");
+    PrintLineToEnd("Could not find an acceptable drive to write to.");
     SetExitCode(kExitNoDrive);
     EndProgram(kExitNoDrive);
   }
@@ -138,7 +138,7 @@ void HoldCoreName(const std::string& core) {
     case LockResult::kNoLock:
       return;
     case LockResult::kBusy:
-      PrintLine(core + " is being indexed by another run" +
+      PrintLineToEnd(core + " is being indexed by another run" +
                 (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
                 ".  Nothing was changed.");
       EndProgram(kExitFailure);
@@ -161,7 +161,7 @@ void RemoveOldFile(const std::string& dos_name) {
 void CopyInstalled(const std::string& installed, const std::string& work) {
   const int error = CopyFile(installed, work);
   if (error == 0) return;
-  PrintLine("Could not copy " + installed + " to " + work + " (error " + std::to_string(error) +
+  PrintLineToEnd("Could not copy " + installed + " to " + work + " (error " + std::to_string(error) +
             ").  Nothing was changed.");
   (void)RemoveFile(work);
   EndProgram(kExitFailure);
@@ -189,25 +189,25 @@ void SettleDisposition(Run& run) {
   state.disposition = run.settings.disposition;
   if (!FileExists(InstalledName(core))) {
     state.disposition = Disposition::kNew;
-    PrintLine("Output file disposition: None there");
+    PrintLineToEnd("Output file disposition: None there");
     return;
   }
   switch (state.disposition) {
     case Disposition::kUpdate:
       CopyInstalled(InstalledName(core), WorkName(core));
-      PrintLine("Output file disposition: /UPDATE");
+      PrintLineToEnd("Output file disposition: /UPDATE");
       state.run_generation = UpdateGeneration(run);
       break;
     case Disposition::kAppend:
       CopyInstalled(InstalledName(core), WorkName(core));
-      PrintLine("Output file disposition: /APPEND");
+      PrintLineToEnd("Output file disposition: /APPEND");
       break;
     case Disposition::kOverwrite:
-      PrintLine("Output file disposition: /OVERWRITE");
+      PrintLineToEnd("Output file disposition: /OVERWRITE");
       state.disposition = Disposition::kNew;
       break;
     case Disposition::kNew:
-      PrintLine("Output ISAM files already exist.  Specify /OVERWRITE, /APPEND, or /UPDATE");
+      PrintLineToEnd("Output ISAM files already exist.  Specify /OVERWRITE, /APPEND, or /UPDATE");
       EndProgram(0);
   }
 }
@@ -272,7 +272,7 @@ void OpenWorkTables(Run& run) {
   if (state.temp_dir[0] != state.start_drive[0]) ChangeDrive(state.start_drive);
   (void)ChangeDir(state.start_drive + ":" + state.start_dir);
   Check(run.store.CloseAll());
-  PrintLine(TimeOfDay() + ": Done");
+  PrintLineToEnd(TimeOfDay() + ": Done");
   EndProgram(0);
 }
 

@@ -33,19 +33,19 @@ RunOutcome WalkDirectory(RunState& state, const std::string& dir, const std::str
                          DescMode desc_mode, const std::string& desc, int depth,
                          const std::string& area) {
   if (depth > kMaxWalkDepth) {
-    PrintLine("Whoops.  Can only process directories up to " +
+    PrintLineToEnd("Whoops.  Can only process directories up to " +
               ConsoleNumber(int64_t{kMaxWalkDepth}) + " deep.");
     return RunStop::kEnd;
   }
   SearchRecord record;
   const std::string spec = dir + "*.*";
   Locate(kWalkRow, 1);
-  PrintLine(FormatUsing("\\      \\: Checking...  \\                             \\",
+  PrintLineToEnd(FormatUsing("\\      \\: Checking...  \\                             \\",
                         {TimeOfDay(), spec}));
   int rc = FindFirst(record, spec, kSearchAttributes);
   while (rc == 0) {
     if (ReadKeyNow().ch == kKeyEsc) {
-      PrintLine("Escape pressed.  Aborting...");
+      PrintLineToEnd("Escape pressed.  Aborting...");
       return RunStop::kEscape;
     }
     const std::string name = FoundName(record);

@@ -207,6 +207,22 @@ TEST_F(DocumentReaderTest, ScreenLinesAndSpinner) {
             ": C:\\WORK\\DOCS\\A.TXT" + std::string(23, ' ') + "Words     3  Total      3");
 }
 
+// The reader's lines are printed over whatever longer text was on their rows (a longer number
+// printed whole with its "%", a message printed over a path): nothing of it is left.
+TEST_F(DocumentReaderTest, LinesLeaveNothingOfLongerEarlierText) {
+  WriteFile("c/work/docs/a.txt", "alpha beta gamma\r\n");
+  StartRun(kNew);
+  for (int row : {8, 9, 10}) PrintAt(std::string(80, 'x'), row, 1, 0x07);
+  FeedKey(kKeyEsc);
+  const RunOutcome outcome = Index("A.TXT");
+  EXPECT_EQ(outcome.stop(), RunStop::kEscape);
+  EXPECT_EQ(ScreenText(9), "Parsing    1 . C:\\WORK\\DOCS\\A.TXT");  // the spinner in column 14
+  EXPECT_EQ(ScreenText(10), "Escape pressed.  Aborting...");
+  ASSERT_TRUE(Index("A.TXT").ok());
+  EXPECT_EQ(ScreenText(8).substr(8),
+            ": C:\\WORK\\DOCS\\A.TXT" + std::string(23, ' ') + "Words     3  Total      3");
+}
+
 TEST_F(DocumentReaderTest, EscBeforeReadingAborts) {
   WriteFile("c/work/docs/a.txt", "alpha\r\n");
   StartRun(kNew);

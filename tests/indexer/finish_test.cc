@@ -101,24 +101,50 @@ TEST_F(FinishTest, WordFlushedPartwayKeepsTheCountOfItsFirstPortion) {
   EXPECT_EQ(InfoRows(Installed()).at(0).WordCt, 455);
 }
 
-TEST_F(FinishTest, ProgressFiguresEvery250RowsAndAtTheEnd) {
-  StartRun(kNew);
-  AddInfo(1, "A.TXT");
-  for (int i = 0; i < 1000; ++i) AddWord("W" + std::to_string(10000 + i), 1, 1, 1);
-  ASSERT_TRUE(Finish().ok());
-  std::vector<std::string> progress;
-  for (const std::string& line : PrintedLines()) {
-    if (line.find("Unique") != std::string::npos) progress.push_back(line);
+// On the screen the figures are redrawn every 250 rows and at the end. A redirected output,
+// where each drawing is a line of its own, gets only the first drawing past each tenth of the
+// rows, and the end unless it is the same.
+TEST_F(FinishTest, ProgressFiguresEvery250RowsOnTheScreenAtTenthsWhenRedirected) {
+  struct Case {
+    bool redirected;
+    int rows;
+    std::vector<std::string> lines;  // the first without the time of day
+  };
+  const Case cases[] = {
+      {false,
+       1000,
+       {": Removing dups... 25% Unique    250 of    250", " 50% Unique    500 of    500",
+        " 75% Unique    750 of    750", "100% Unique   1000 of   1000",
+        "100% Unique   1000 of   1000"}},
+      {true,
+       1000,
+       {": Removing dups... 25% Unique    250 of    250", " 50% Unique    500 of    500",
+        " 75% Unique    750 of    750", "100% Unique   1000 of   1000"}},
+      {true,
+       5100,
+       {": Removing dups... 15% Unique    750 of    750", " 25% Unique   1250 of   1250",
+        " 34% Unique   1750 of   1750", " 44% Unique   2250 of   2250",
+        " 54% Unique   2750 of   2750", " 64% Unique   3250 of   3250",
+        " 74% Unique   3750 of   3750", " 83% Unique   4250 of   4250",
+        " 93% Unique   4750 of   4750", "100% Unique   5100 of   5100"}},
+      {true, 200, {": Removing dups...100% Unique    200 of    200"}},
+  };
+  for (const Case& c : cases) {
+    UseHeadlessConsole(c.redirected);
+    StartRun(kNew);
+    AddInfo(1, "A.TXT");
+    for (int i = 0; i < c.rows; ++i) AddWord("W" + std::to_string(10000 + i), 1, 1, 1);
+    ASSERT_TRUE(Finish().ok());
+    std::vector<std::string> progress;
+    for (const std::string& line : PrintedLines()) {
+      if (line.find("Unique") == std::string::npos) continue;
+      progress.push_back(progress.empty() ? line.substr(8) : line);
+    }
+    EXPECT_EQ(progress, c.lines) << c.rows << (c.redirected ? " redirected" : "");
+    // On screen the figures stand at column 49 of the line of ": Removing dups...".
+    const std::string last = c.lines.size() == 1 ? c.lines[0].substr(18) : c.lines.back();
+    EXPECT_EQ(ScreenText(12).substr(8), ": Removing dups..." + std::string(22, ' ') + last);
   }
-  ASSERT_EQ(progress.size(), 5u);
-  EXPECT_EQ(progress[0].substr(8), ": Removing dups... 25% Unique    250 of    250");
-  EXPECT_EQ(progress[1], " 50% Unique    500 of    500");
-  EXPECT_EQ(progress[2], " 75% Unique    750 of    750");
-  EXPECT_EQ(progress[3], "100% Unique   1000 of   1000");
-  EXPECT_EQ(progress[4], "100% Unique   1000 of   1000");
-  // On screen the figures stand at column 49 of the line of ": Removing dups...".
-  EXPECT_EQ(ScreenText(12).substr(8),
-            ": Removing dups..." + std::string(22, ' ') + "100% Unique   1000 of   1000");
 }
 
 TEST_F(FinishTest, UpdateRemovesDocumentsNotSeen) {
