@@ -22,6 +22,9 @@ constexpr int kAttempts = 100;
 // The lock held, for the release that signals may run: fixed storage, no allocation.
 volatile sig_atomic_t g_fd = -1;
 char g_path[4096];
+// The process that took it: a child of the run (which inherits the signal cleanups) must not
+// remove the lock file of its parent.
+pid_t g_owner = 0;
 
 // Opens (creating) the lock file; a file that this user may not write (left by another user)
 // still takes a lock when it can be read. -1 with errno set otherwise.
@@ -90,6 +93,7 @@ LockResult TakeCoreLock(const std::string& host_path, long* holder) {
     }
     if (writable) WriteHolder(fd);
     std::memcpy(g_path, host_path.c_str(), host_path.size() + 1);
+    g_owner = getpid();
     g_fd = fd;
     return LockResult::kHeld;
   }
@@ -98,7 +102,7 @@ LockResult TakeCoreLock(const std::string& host_path, long* holder) {
 
 void ReleaseCoreLock() {
   const int fd = g_fd;
-  if (fd < 0) return;
+  if (fd < 0 || getpid() != g_owner) return;
   g_fd = -1;
   // Removed while still locked: a run that opened it meanwhile finds it no longer named.
   unlink(g_path);

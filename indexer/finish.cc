@@ -29,6 +29,7 @@
 #include "common/fs/file_services.h"
 #include "common/text/number_format.h"
 #include "indexdb/schema.h"
+#include "indexer/database_seal.h"
 #include "indexer/read_ahead.h"
 #include "indexer/word_list.h"
 #include "indexer/word_runs.h"
@@ -450,7 +451,9 @@ class SignalsHeld {
 // listing in place of the old one right after it; a signal meanwhile waits until both are in
 // place, so that a run ended by one leaves both files old or both new.
 Status Install(TableStore& store, const RunFiles& files, const std::string& finished) {
-  Status status = store.SyncFile(finished);
+  // Sealed as finished, so that a later run finds any damage done to it meanwhile.
+  Status status = SealDatabase(finished);
+  if (status.ok()) status = store.SyncFile(finished);
   int listing_error = 0;
   if (status.ok()) {
     SignalsHeld held;

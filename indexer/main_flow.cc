@@ -22,6 +22,8 @@
 #include "indexdb/table_store.h"
 #include "indexer/control_file.h"
 #include "indexer/core_lock.h"
+#include "indexer/database_check.h"
+#include "indexer/database_seal.h"
 #include "indexer/finish.h"
 #include "indexer/indexer_switches.h"
 #include "indexer/run_state.h"
@@ -48,6 +50,7 @@ Run& TheRun() {
 // The host paths of the work files of a run that holds its core name, in fixed storage for the
 // signal cleanups; empty until then.
 struct WorkFiles {
+  pid_t owner = 0;  // the run's process, not a child of it that inherits the cleanups
   char work[4096] = {};
   char scratch[4096] = {};
   char listing[4096] = {};
@@ -62,6 +65,7 @@ void SetWorkFile(char (&slot)[4096], const std::string& dos_name) {
 // A run that failed or was ended by a signal leaves no work file behind: none of them can be
 // used again. Async-signal-safe.
 void RemoveWorkFiles() {
+  if (getpid() != g_work_files.owner) return;
   for (const char* path : {g_work_files.work, g_work_files.scratch, g_work_files.listing}) {
     if (path[0] != '\0') unlink(path);
   }
@@ -144,6 +148,7 @@ void HoldCoreName(const std::string& core) {
       EndProgram(kExitFailure);
   }
   AddSignalCleanup(ReleaseCoreLock);
+  g_work_files.owner = getpid();
   SetWorkFile(g_work_files.work, WorkName(core));
   SetWorkFile(g_work_files.scratch, ScratchName(core));
   SetWorkFile(g_work_files.listing, ListingWorkName(core));
@@ -156,9 +161,42 @@ void RemoveOldFile(const std::string& dos_name) {
   (void)RemoveFile(dos_name);
 }
 
+// Before an /APPEND or /UPDATE run copies the installed database: it must be whole, or its
+// damage would be carried forward into a database installed as if it were. A sealed file must
+// match its seal (and open); an unsealed one passes the structural check. A damaged one stops
+// the run before anything was changed, naming the file and the way to rebuild it.
+void VerifyInstalled(const std::string& installed) {
+  const std::string host = HostOf(installed);
+  std::string detail;
+  Status status = Status::Ok();
+  switch (CheckSeal(host, &detail)) {
+    case SealState::kIntact: {
+      TableStore store;
+      int table = -1;
+      status = store.OpenTable(host, kFileInfo, FileInfoLayout(), &table, OpenMode::kReadOnly);
+      if (status.ok()) {
+        status = store.OpenTable(host, kWordRec, WordRecLayout(), &table, OpenMode::kReadOnly);
+      }
+      if (status.ok()) status = store.CloseAll();
+      break;
+    }
+    case SealState::kDamaged:
+      status = Status::Error(detail);
+      break;
+    case SealState::kUnsealed:
+      status = CheckDatabaseApart(host, CheckLevel::kStructure);
+      break;
+  }
+  if (status.ok()) return;
+  PrintLineToEnd(status.message());
+  PrintLineToEnd(installed + " is damaged.  Nothing was changed; /OVERWRITE rebuilds it.");
+  EndProgram(kExitFailure);
+}
+
 // Step 9 for /APPEND and /UPDATE: the work file becomes a copy of the installed database. A copy
 // that fails stops the run: working on a partial copy would install a damaged database.
 void CopyInstalled(const std::string& installed, const std::string& work) {
+  VerifyInstalled(installed);
   const int error = CopyFile(installed, work);
   if (error == 0) return;
   PrintLineToEnd("Could not copy " + installed + " to " + work + " (error " + std::to_string(error) +

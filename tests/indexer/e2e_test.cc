@@ -2,7 +2,12 @@
 // the installed tables.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 
+#include <cstring>
+#include <random>
+
+#include "indexer/database_check.h"
 #include "tests/indexer/e2e_fixture.h"
 
 namespace lexi {
@@ -592,6 +597,107 @@ TEST_F(Leximill, InterruptedListingLeavesDatabaseAndListingAsTheyWere) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(Read("c/IDX.PRN").find("C.TXT"), std::string::npos);
   EXPECT_FALSE(Exists("c/IDX.PRW"));
+}
+
+// A damaged installed database is never carried forward by /UPDATE or /APPEND. Sealed when it
+// was installed, its damage is found before it is copied; without its seal (copied, or on a file
+// system without extended attributes) the structural check finds it. The run ends with exit code
+// 1, names the file and how to rebuild it, and leaves every file as it was. Damage that the
+// structural check cannot see (in pages no table uses) may be carried forward only into a
+// database that is whole.
+TEST_F(Leximill, DamagedDatabaseIsNotCarriedForward) {
+  for (int d = 0; d < 40; ++d) {
+    std::string text;
+    for (int w = 0; w < 120; ++w) {
+      text += "w" + std::to_string(d * 37 + w * 11) + "x" + (w % 10 == 9 ? "\r\n" : " ");
+    }
+    Write("c/docs/d" + std::to_string(d) + ".txt", text);
+  }
+  Write("c/IDX.CTL", "C:\\DOCS\\*.TXT\r\n");
+  ASSERT_EQ(Run({"/FIDX"}).exit_code, 0);
+  const std::string pristine = Read("c/IDX.ISA");
+  const std::string listing = Read("c/IDX.PRN");
+  const std::string isa = Host("c/IDX.ISA");
+  char seal[64] = {};
+  ASSERT_GT(getxattr(isa.c_str(), "user.leximill.seal", seal, sizeof seal), 0);
+  const std::size_t page = 4096;
+  ASSERT_GT(pristine.size(), 20 * page);
+
+  // Puts `bytes` in place of the installed database, with its seal or without.
+  auto install = [&](const std::string& bytes, bool sealed) {
+    chmod(isa.c_str(), 0644);
+    {
+      std::ofstream out(isa, std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    if (sealed) {
+      setxattr(isa.c_str(), "user.leximill.seal", seal, std::strlen(seal), 0);
+    } else {
+      removexattr(isa.c_str(), "user.leximill.seal");
+    }
+    chmod(isa.c_str(), 0444);
+  };
+  auto refused = [&](const RunResult& r, const std::string& bytes, const std::string& what) {
+    EXPECT_EQ(r.exit_code, 1) << what << "\n" << r.output;
+    ASSERT_GE(r.lines.size(), 2u) << what;
+    EXPECT_EQ(r.lines.back(), "C:\\IDX.ISA is damaged.  Nothing was changed; /OVERWRITE rebuilds it.")
+        << what << "\n" << r.output;
+    EXPECT_EQ(r.lines[r.lines.size() - 2].rfind("Database " + isa + " : ", 0), 0u)
+        << what << "\n" << r.output;
+    EXPECT_TRUE(Read("c/IDX.ISA") == bytes) << what;
+    EXPECT_EQ(Read("c/IDX.PRN"), listing) << what;
+    for (const char* left : {"c/IDX.ISF", "c/IDX.IS2", "c/IDX.PRW", "c/IDX.LCK"}) {
+      EXPECT_FALSE(Exists(left)) << what << ": " << left;
+    }
+  };
+
+  std::string flipped = pristine;
+  flipped[pristine.size() / 2 + 100] ^= 0x20;
+  std::string junk_page = pristine;
+  std::mt19937 random(5);
+  for (std::size_t i = 0; i < page; ++i) junk_page[10 * page + i] = static_cast<char>(random());
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool structural;  // found by the structural check as well
+  };
+  const Case cases[] = {
+      {"truncated", pristine.substr(0, pristine.size() * 3 / 4), true},
+      {"meta pages zeroed", std::string(2 * page, '\0') + pristine.substr(2 * page), true},
+      {"a page of junk", junk_page, false},
+      {"one bit flipped", flipped, false},
+  };
+  int runs = 0;
+  for (const Case& c : cases) {
+    for (bool sealed : {true, false}) {
+      if (!sealed && !c.structural) continue;
+      install(c.bytes, sealed);
+      const char* disposition = ++runs % 2 ? "/UPDATE" : "/APPEND";
+      refused(Run({"/FIDX", disposition}), c.bytes,
+              std::string(c.what) + (sealed ? ", sealed, " : ", unsealed, ") + disposition);
+    }
+  }
+  // Unsealed, pages of junk: refused, or (the pages were not in use) a whole database installed.
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::string bytes = pristine;
+    std::mt19937 pick(seed);
+    for (std::size_t p = 2; p < pristine.size() / page; ++p) {
+      if (pick() % 6 != 0) continue;
+      for (std::size_t i = 0; i < page; ++i) bytes[p * page + i] = static_cast<char>(pick());
+    }
+    install(bytes, false);
+    RunResult r = Run({"/FIDX", seed % 2 ? "/UPDATE" : "/APPEND"});
+    if (r.exit_code == 0) {
+      EXPECT_TRUE(CheckDatabase(isa, CheckLevel::kFinished, nullptr).ok()) << "seed " << seed;
+    } else {
+      refused(r, bytes, "unsealed junk, seed " + std::to_string(seed));
+    }
+  }
+  // /OVERWRITE rebuilds it.
+  RunResult r = Run({"/FIDX", "/OVERWRITE"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(CheckDatabase(isa, CheckLevel::kFinished, nullptr).ok());
+  EXPECT_EQ(Read("c/IDX.PRN"), listing);
 }
 
 }  // namespace

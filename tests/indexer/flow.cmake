@@ -8,12 +8,12 @@ lexi_add_test(indexer_flow_test
 
 lexi_add_test(leximill_e2e_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/e2e_test.cc
-  LIBS lexi_indexdb lexi_common)
+  LIBS lexi_indexer_core lexi_indexdb lexi_common)
 add_dependencies(leximill_e2e_test leximill)
 
 # Reads an installed database end to end and checks its invariants (the soak and tmux tests).
 add_executable(db_check ${CMAKE_CURRENT_LIST_DIR}/db_check.cc)
-target_link_libraries(db_check PRIVATE lexi_indexdb lexi_common)
+target_link_libraries(db_check PRIVATE lexi_indexer_core)
 set_target_properties(db_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 add_dependencies(leximill_e2e_test db_check)
 
