@@ -2,9 +2,12 @@
 // line at CR LF, a lone CR or a lone LF, and ends the file at character 26.
 #include "indexer/control_file.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "common/console/console.h"
+#include "common/fs/dos_names.h"
 #include "common/fs/extfspec.h"
 #include "common/fs/file_services.h"
 #include "common/fs/line_reader.h"
@@ -16,6 +19,8 @@
 
 namespace lexi {
 namespace {
+
+constexpr int kNoticeRow = 10;  // below the document reader's lines 8 and 9
 
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -81,19 +86,76 @@ Status ReadError(const std::string& name, int error) {
   return Status::Error("Could not read " + name + " (error " + std::to_string(error) + ")");
 }
 
-// Indexes one parsed entry: a wildcard through the walker, a single file directly.
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string::npos; }
+
+// A filespec written as a host path ("/usr/share/doc/*.txt", "/home/ann/notes"): the DOS path of
+// the host folder (its DOS names, aliases included) followed by the last part when that holds
+// wildcards, or else the DOS path of the whole; completed afterwards as any filespec. Empty when
+// no drive holds the folder. *host_dir is the host folder the walker starts in.
+std::string DosSpecOfHostPath(std::string spec, std::string* host_dir) {
+  while (spec.size() > 1 && spec.back() == '/') spec.pop_back();
+  const std::size_t slash = spec.rfind('/');
+  std::string pattern = spec.substr(slash + 1);
+  std::string folder = spec;
+  if (HasWildcard(pattern)) {
+    folder = slash == 0 ? "/" : spec.substr(0, slash);
+  } else {
+    pattern.clear();
+  }
+  folder = std::filesystem::path(folder).lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::string dos = DosPath(folder);
+  if (dos.empty()) return "";
+  std::error_code error;
+  *host_dir = pattern.empty() && !std::filesystem::is_directory(folder, error)
+                  ? std::filesystem::path(folder).parent_path().string()
+                  : folder;
+  if (pattern.empty()) return dos;
+  return dos + (dos.back() == '\\' ? "" : "\\") + pattern;
+}
+
+// One line about an entry that indexes nothing, on the row below the reader's lines.
+void Notice(const std::string& text) {
+  Locate(kNoticeRow, 1);
+  PrintLineToEnd(text);
+}
+
+// Indexes one parsed entry: a wildcard through the walker, a single file directly. An entry
+// whose drive or directory does not exist gets a line saying so and indexes nothing.
 RunOutcome RunEntry(RunState& state, const std::string& line, const ListEntry& entry,
                     const std::string& area) {
+  std::string spec = entry.filespec;
+  std::string host_dir;
+  const bool host_spec = !spec.empty() && spec[0] == '/';
+  if (host_spec) {
+    spec = DosSpecOfHostPath(spec, &host_dir);
+    if (spec.empty()) {
+      Notice("Not on any drive: " + entry.filespec);
+      return RunOutcome();
+    }
+  }
   std::string completed;
   int status = 0;
-  EXTFSPEC(entry.filespec, "", &completed, &status);
+  EXTFSPEC(spec, "", &completed, &status);
   if (completed.empty()) return InvalidListEntry(line);
   const int cut = RINSTR(completed, "\\");
   const std::string dir = completed.substr(0, static_cast<std::size_t>(cut));
   const std::string name = completed.substr(static_cast<std::size_t>(cut));
+  const std::string written = host_spec ? " (" + entry.filespec + ")" : "";
+  if (status == 1) {
+    Notice("Drive not found: " + completed + written);
+    return RunOutcome();
+  }
+  // A folder given by its host path may be too long for a DOS path to reach: the walker
+  // reports what is in it.
+  const bool reachable_on_host = host_spec && dir.size() > kMaxIndexedDir;
+  if (status == 2 && !reachable_on_host) {
+    Notice("Directory not found: " + completed + written);
+    return RunOutcome();
+  }
   state.entry = entry.state;
-  if (name.find_first_of("*?") != std::string::npos) {
-    return WalkDirectory(state, dir, name, entry.state.desc_mode, entry.desc, 0, area);
+  if (HasWildcard(name)) {
+    return WalkDirectory(state, dir, name, entry.state.desc_mode, entry.desc, 0, area, host_dir);
   }
   return IndexDocument(state, dir, name, entry.state.desc_mode, entry.desc, nullptr, area);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -425,11 +426,36 @@ std::string DescriptionFor(DescMode mode, const std::string& name, std::string d
   return desc;
 }
 
+// A file named directly whose directory is too long to index: noted when it is there to read.
+void NoteNamedTooLong(RunState& state, const std::string& dir, const std::string& name) {
+  const std::size_t cut = dir.size() > 3 && dir.back() == '\\' ? dir.size() - 1 : dir.size();
+  const std::optional<std::string> host_dir = HostPath(std::string_view(dir).substr(0, cut));
+  if (!host_dir) return;
+  const std::optional<DosEntry> entry = LookupDosEntry(*host_dir, name);
+  if (entry && entry->regular && entry->size64 > 0) {
+    NoteTooLong(state, name, *host_dir + "/" + entry->host_name);
+  }
+}
+
 }  // namespace
+
+void NoteTooLong(RunState& state, const std::string& name, const std::string& host_path) {
+  for (const std::string& pattern : state.entry.exclusions) {
+    if (MatchesPattern(pattern, name)) return;
+  }
+  if (state.paths_too_long < INT32_MAX) ++state.paths_too_long;
+  if (state.trace == nullptr) return;
+  const std::string line = "DEBUG: Not indexed, path too long: " + host_path + "\r\n";
+  std::fwrite(line.data(), 1, line.size(), state.trace);
+}
 
 RunOutcome IndexDocument(RunState& state, const std::string& dir, const std::string& name,
                          DescMode desc_mode, std::string desc, const SearchRecord* found,
                          const std::string& area) {
+  if (dir.size() > kMaxIndexedDir) {
+    NoteNamedTooLong(state, dir, name);
+    return RunOutcome();
+  }
   const std::string path = (!dir.empty() && dir.back() == '\\') ? dir + name : dir + "\\" + name;
   const FileFacts facts = GetFileFacts(path, found);
   // Workers read the files that follow in the search while this one is written.

@@ -13,6 +13,16 @@
 
 namespace lexi {
 
+// The longest directory a FileInfo row holds (DirName). A file in a longer one is not indexed:
+// a row with its directory cut would name no file (nothing could open it again), and two
+// directories alike in their first 67 characters would share their documents' rows.
+inline constexpr std::size_t kMaxIndexedDir = 67;
+
+// Counts a file (DOS name `name`, host path `host_path`) that is not indexed because its
+// directory is too long, unless the entry's /X patterns leave it out anyway; with /DEBUG it is
+// named in the trace file.
+void NoteTooLong(RunState& state, const std::string& name, const std::string& host_path);
+
 // Indexes the document `name` in directory `dir` (a DOS path ending in "\").
 // desc_mode: the given description `desc`, the file name or the first line of each item.
 // `found` is the walker's search record of the file's level, or nullptr for a file named
@@ -28,6 +38,8 @@ namespace lexi {
 //   the walker (removed since its directory was listed, not readable), whose size counts as 0.
 // - A file of 2 GB or more is stored with Size 2147483647, the largest the column holds; its
 //   whole size counts in the byte total.
+// - A file in a directory longer than kMaxIndexedDir is not read and gets no row; it is noted
+//   (NoteTooLong) when it exists and is not empty.
 // - A file read in blocks that is not text (no line end within its first 2000 bytes) gets its
 //   row as well, with the words of its description only: WordCt 0, and with /L1 its FileDesc
 //   stays "*". A split document is read line by line without this test.

@@ -383,13 +383,23 @@ Status WriteListing(RunState& state, const RunFiles& files) {
   return status;
 }
 
+// The files the run found but could not index, their paths too long (named in the trace).
+void PrintTooLong(const RunState& state) {
+  if (state.paths_too_long == 0) return;
+  PrintLineToEnd("Files not indexed, path too long: " +
+                 ConsoleNumber(int64_t{state.paths_too_long}) +
+                 (state.trace != nullptr ? "(named in the trace file)" : "(/DEBUG names them)"));
+}
+
 void PrintSummary(const RunState& state) {
   PrintLineToEnd(
       FormatUsing("\\      \\: Source documents ct: ####  Size in bytes: ###,###,###",
                   {TimeOfDay(), state.docs_indexed, static_cast<long long>(state.bytes_indexed)}));
   if (state.words_deleted > 0) {
-    PrintLineToEnd("Number of previous words deleted: " + ConsoleNumber(int64_t{state.words_deleted}));
+    PrintLineToEnd("Number of previous words deleted: " +
+                   ConsoleNumber(int64_t{state.words_deleted}));
   }
+  PrintTooLong(state);
 }
 
 // Copies every row of table `name` from `from_path` to a new table in `to_path` in the order of
@@ -494,6 +504,7 @@ RunOutcome FinishDatabase(RunState& state) {
   PrintLineToEnd(TimeOfDay() + ": Indexing" + ConsoleNumber(int64_t{total}) +
             "word/document records...");
   if (total == 0) {
+    PrintTooLong(state);
     PrintLineToEnd("No records.");
     return RunStop::kEnd;
   }

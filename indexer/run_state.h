@@ -94,6 +94,7 @@ struct RunState {
   int32_t docs_indexed = 0;
   int64_t bytes_indexed = 0;  // 64-bit so that large corpora do not wrap
   int32_t words_deleted = 0;
+  int32_t paths_too_long = 0;  // files not indexed: their directory is longer than DirName
   int spinner_pos = 1;
 
   // Work database (core name + ".ISF"), its host path and its open tables.

@@ -349,7 +349,9 @@ TEST_F(DocumentReaderTest, ChangedDocumentMetTwiceInNewDatabaseLosesItsEarlierWo
   EXPECT_EQ(WorkWordRows().size(), 3u);
 }
 
-TEST_F(DocumentReaderTest, LongDirectoryIsStoredCutAndFoundAgain) {
+// A directory longer than DirName holds is not indexed: a cut one would name no file and could
+// take another directory's rows. Its file is counted and, with /DEBUG, traced by its host path.
+TEST_F(DocumentReaderTest, FileInATooLongDirectoryIsNotIndexedButCounted) {
   std::string host = "c/work";
   std::string dos = "C:\\WORK\\";
   for (int i = 0; i < 7; ++i) {
@@ -359,18 +361,21 @@ TEST_F(DocumentReaderTest, LongDirectoryIsStoredCutAndFoundAgain) {
   }
   ASSERT_EQ(dos.size(), 71u);
   WriteFile(host + "/a.txt", "alpha\r\n");
+  WriteFile(host + "/empty.txt", "");
   StartRun(kNew);
-  ASSERT_TRUE(Index("A.TXT", "", kGiven, dos).ok());
-  ASSERT_TRUE(Index("A.TXT", "", kGiven, dos).ok());
-  std::vector<FileInfoRow> rows = WorkInfoRows();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].DirName.Get(), dos.substr(0, 67));
-  EXPECT_EQ(state_.docs_indexed, 1);
+  state_.trace = std::tmpfile();
+  for (const char* name : {"A.TXT", "EMPTY.TXT", "MISSING.TXT"}) {
+    ASSERT_TRUE(Index(name, "", kGiven, dos).ok());
+  }
+  EXPECT_TRUE(WorkInfoRows().empty());
+  EXPECT_EQ(state_.docs_indexed, 0);
+  EXPECT_EQ(state_.paths_too_long, 1);
+  std::rewind(state_.trace);
+  char text[512] = {};
+  ASSERT_NE(std::fgets(text, sizeof text, state_.trace), nullptr);
+  EXPECT_EQ(std::string(text), "DEBUG: Not indexed, path too long: " + Host(host) + "/a.txt\r\n");
 }
 
-// A file that cannot be opened counts as size 0, found by the walker as named directly: a new
-// one gets no row (a later run finds it new), a known one keeps its row and words as they were
-// (written back with the run's generation), so a later run sees its change again.
 TEST_F(DocumentReaderTest, FileThatCannotBeOpenedIsNotRead) {
   WriteFile("c/work/docs/known.txt", "alpha beta\r\n");
   StartRun(kNew);

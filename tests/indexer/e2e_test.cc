@@ -700,5 +700,98 @@ TEST_F(Leximill, DamagedDatabaseIsNotCarriedForward) {
   EXPECT_EQ(Read("c/IDX.PRN"), listing);
 }
 
+// Files too deep for the index (a directory longer than DirName's 67 characters, a DOS path
+// longer than 79) are not indexed and not dropped silently either: the summary counts them and
+// the trace names each by its host path. What /X excludes, and empty files, do not count.
+TEST_F(Leximill, PathsTooLongAreCountedAndTraced) {
+  std::string host = "c/docs";
+  std::vector<std::string> dirs;
+  for (int k = 0; k <= 8; ++k) {
+    host += "/deepdir" + std::to_string(k);
+    dirs.push_back(host);
+  }
+  // C:\DOCS\ and nine characters a level: dirs[5] is 62 characters, [6] 71, [7] 80.
+  Write("c/docs/a.txt", "alpha\r\n");
+  Write(dirs[5] + "/f5.txt", "five\r\n");
+  Write(dirs[6] + "/f6.txt", "six\r\n");
+  Write(dirs[6] + "/skip6.txt", "excluded\r\n");
+  Write(dirs[6] + "/empty6.txt", "");
+  Write(dirs[6] + "/g6.dat", "named\r\n");
+  Write(dirs[7] + "/f7.txt", "seven\r\n");
+  Write(dirs[8] + "/f8.txt", "eight\r\n");
+  std::string dos6 = "C:\\DOCS";
+  for (int k = 0; k <= 6; ++k) dos6 += "\\DEEPDIR" + std::to_string(k);
+  Write("c/IDX.CTL", "C:\\DOCS\\*.TXT /S /XSKIP6.TXT\r\n" + dos6 + "\\G6.DAT\r\n");
+  RunResult r = Run({"/FIDX", "/DEBUG"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(HasLine(r, "Files not indexed, path too long:  4 (named in the trace file)"))
+      << r.output;
+  std::vector<FileInfoRow> rows = FileRows("c/IDX.ISA");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].FileName.Get(), "A.TXT");
+  EXPECT_EQ(rows[1].FileName.Get(), "F5.TXT");
+  const std::string trace = Read("c/LEXIMILL.DBG");
+  for (const std::string& file : {dirs[6] + "/f6.txt", dirs[7] + "/f7.txt", dirs[8] + "/f8.txt",
+                                  dirs[6] + "/g6.dat"}) {
+    EXPECT_NE(trace.find("DEBUG: Not indexed, path too long: " + Host(file) + "\r\n"),
+              std::string::npos)
+        << file;
+  }
+  EXPECT_EQ(trace.find("skip6"), std::string::npos);
+  EXPECT_EQ(trace.find("empty6"), std::string::npos);
+
+  r = Run({"/FIDX", "/OVERWRITE"});
+  EXPECT_TRUE(HasLine(r, "Files not indexed, path too long:  4 (/DEBUG names them)")) << r.output;
+  // All of them too long: the count is said before "No records.".
+  Write("c/IDX.CTL", dos6 + "\\*.* /S\r\n");
+  r = Run({"/FIDX", "/OVERWRITE"});
+  ASSERT_GE(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[r.lines.size() - 2], "Files not indexed, path too long:  5 (/DEBUG names them)");
+  EXPECT_EQ(r.lines.back(), "No records.");
+}
+
+// A list entry may name a folder by its host path, as a Linux user types it: it is turned into
+// the folder's DOS path (aliases included) before it is completed. "*" matches only names without
+// an extension, "*.*" all. An entry whose drive or directory does not exist says so in one line.
+TEST_F(Leximill, HostPathEntriesAndMissingDirectories) {
+  Write("c/usr/share/common-licenses/GPL-3", "gnu general public license\r\n");
+  Write("c/usr/share/common-licenses/Apache-2.0", "apache license\r\n");
+  Write("c/usr/share/common-licenses/MIT.txt", "mit license\r\n");
+  const std::string folder = Host("c/usr/share/common-licenses");
+  Write("c/IDX.CTL", folder + "/*.* /S Licenses\r\n");
+  RunResult r = Run({"/FIDX"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::vector<FileInfoRow> rows = FileRows("c/IDX.ISA");
+  ASSERT_EQ(rows.size(), 3u) << r.output;
+  EXPECT_EQ(rows[0].FileName.Get(), "APACHE-2.0");
+  EXPECT_EQ(rows[1].FileName.Get(), "GPL-3");
+  EXPECT_EQ(rows[2].FileName.Get(), "MIT.TXT");
+  const std::string dir = rows[0].DirName.Get();
+  EXPECT_EQ(dir.rfind("C:\\USR\\SHARE\\CO", 0), 0u) << dir;  // an alias of common-licenses
+  EXPECT_EQ(dir.substr(dir.size() - 3), "~1\\") << dir;
+  EXPECT_EQ(rows[0].FileDesc.Get(), "Licenses");
+
+  Write("c/IDX.CTL", folder + "/* Licenses\r\n");
+  r = Run({"/FIDX", "/OVERWRITE"});
+  rows = FileRows("c/IDX.ISA");
+  ASSERT_EQ(rows.size(), 1u) << r.output;
+  EXPECT_EQ(rows[0].FileName.Get(), "GPL-3");
+
+  // The DOS form with the long name cuts it to 8 characters, which names no folder.
+  Write("c/IDX.CTL",
+        "C:\\USR\\SHARE\\COMMON-LICENSES\\*.* /S Licenses\r\n"
+        "Q:\\DOCS\\*.TXT\r\n" +
+            Host("c/nope") + "/*.txt\r\n"
+            "/nowhere/at/all/*.*\r\n");
+  r = Run({"/FIDX", "/OVERWRITE"});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(HasLine(r, "Directory not found: C:\\USR\\SHARE\\COMMON-L\\*.*")) << r.output;
+  EXPECT_TRUE(HasLine(r, "Drive not found: Q:\\DOCS\\*.TXT")) << r.output;
+  EXPECT_TRUE(HasLine(r, "Directory not found: C:\\NOPE\\*.TXT (" + Host("c/nope") + "/*.txt)"))
+      << r.output;
+  EXPECT_TRUE(HasLine(r, "Not on any drive: /nowhere/at/all/*.*")) << r.output;
+  EXPECT_EQ(r.lines.back(), "No records.");
+}
+
 }  // namespace
 }  // namespace lexi
