@@ -3,13 +3,15 @@
 #   make check      build and run every test, then again under ASan + UBSan (build-asan/)
 #   make bench      build and run the benchmarks (build-bench/)
 #   make fuzz       build the libFuzzer targets with clang and run each for FUZZ_SECONDS
-#   make soak       the slow crash-safety loop of the indexer
+#   make soak       the crash-safety loop of the indexer, SOAK_KILLS rounds (default 1000;
+#                   make check runs 50)
 #   make demo       build, index /usr/share/common-licenses and search it (writes only in build/)
 #   make install    install the programs under PREFIX (default /usr/local)
 # Every target that builds first installs missing packages (scripts/deps.sh).
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
+SOAK_KILLS ?= 1000
 CMAKE ?= cmake
 
 .PHONY: all deps build check test test-asan bench fuzz soak install demo clean
@@ -55,7 +57,7 @@ demo: build
 	bash scripts/demo.sh build
 
 soak: build
-	sh tests/indexer/soak.sh build
+	SOAK_KILLS=$(SOAK_KILLS) sh tests/indexer/soak.sh build
 
 install: build
 	install -d $(DESTDIR)$(PREFIX)/bin

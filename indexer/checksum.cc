@@ -3,6 +3,8 @@
 #include "indexer/checksum.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,7 +101,15 @@ bool FileChecksum(const std::string& host_path, uint64_t* sum, int64_t* size) {
   };
   const int threads = static_cast<int>(std::min<int64_t>(pieces, kMaxThreads));
   std::vector<std::thread> helpers;
-  for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+  {
+    // Signals that end the program go to the calling thread, not to a helper.
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
   close(fd);

@@ -7,6 +7,8 @@
 #include "indexer/read_ahead.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,7 +121,14 @@ class Pool {
   Pool() {
     unsigned n = std::thread::hardware_concurrency();
     n = std::clamp(n > 2 ? n - 2 : 1u, 1u, kMaxWorkers);
+    // The workers are made with SIGINT, SIGTERM and SIGHUP blocked (they inherit the mask), so
+    // that those signals always reach the main thread, which may hold them back a moment.
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
     for (unsigned i = 0; i < n; ++i) std::thread([this] { Work(); }).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   // Wake-ups are costly next to a small document: a worker is woken only when one is idle, and

@@ -21,3 +21,8 @@ lexi_add_test(leximill_tmux_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tmux_test.cc
   LIBS lexi_indexdb lexi_common)
 add_dependencies(leximill_tmux_test leximill)
+
+# The crash soak (kills and overlapping runs at random moments, every database checked): 50
+# rounds in every test run; `make soak SOAK_KILLS=1000` runs more.
+add_test(NAME leximill_soak COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/soak.sh ${PROJECT_BINARY_DIR})
+set_tests_properties(leximill_soak PROPERTIES ENVIRONMENT SOAK_KILLS=50 TIMEOUT 900)
