@@ -23,9 +23,9 @@ struct StoreOptions {
   // When a write transaction is committed before its file closes, and how much map it may need
   // (db_file.h). The headroom must exceed what one transaction can dirty within the two commit
   // thresholds.
-  std::size_t map_headroom = std::size_t{1} << 30;           // map kept free after a commit
-  std::size_t commit_scattered_writes = 20000;                // entries put or deleted at random
-  std::size_t commit_append_bytes = std::size_t{64} << 20;    // bytes appended in key order
+  std::size_t map_headroom = std::size_t{1} << 30;          // map kept free after a commit
+  std::size_t commit_scattered_writes = 20000;              // entries put or deleted at random
+  std::size_t commit_append_bytes = std::size_t{64} << 20;  // bytes appended in key order
   // The process's resident size above which the files' mapped pages leave it (db_file.h).
   std::size_t resident_limit = std::size_t{384} << 20;
 

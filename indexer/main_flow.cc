@@ -332,10 +332,11 @@ void RunIndexer() {
   state.spinner_pos = 1;
   state.run_generation = 0;
   ChooseTempDir(state);
-  // Index builds that outgrow memory sort in the temporary directory just chosen.
+  // Index builds and word runs that outgrow memory sort in the temporary directory just chosen.
   StoreOptions store_options;
   store_options.scratch_dir = TempDirectory();
   run.store = TableStore(store_options);
+  state.word_runs_options.scratch_dir = store_options.scratch_dir;
 
   state.start_drive = std::string(1, CurrentDrive());
   state.start_dir = CurrentDir(state.start_drive);

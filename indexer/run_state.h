@@ -15,6 +15,7 @@
 #include "indexdb/table_store.h"
 #include "indexer/settings.h"
 #include "indexer/word_list.h"
+#include "indexer/word_runs_options.h"
 
 namespace lexi {
 
@@ -105,6 +106,7 @@ struct RunState {
   // A new database's word rows, gathered in sorted runs instead of the work WordRec table
   // (which then stays empty); null when the rows go to the table.
   std::shared_ptr<WordRuns> word_runs;
+  WordRunsOptions word_runs_options;  // how and where they are gathered
 
   WordRecRow word_row;        // the one WordRec row buffer
 

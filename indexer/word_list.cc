@@ -91,14 +91,7 @@ Status StartWordRuns(RunState& state) {
   int32_t rows = 0;
   LEXI_RETURN_IF_ERROR(state.store->RowCount(state.word_rec, &rows));
   if (rows != 0) return Status::Ok();
-  std::string dir;
-  if (std::optional<std::string> temp = HostPath(state.temp_dir); temp && !state.temp_dir.empty()) {
-    dir = *temp;
-  } else {
-    const std::size_t slash = state.work_path.rfind('/');
-    dir = slash == std::string::npos ? "." : state.work_path.substr(0, slash + 1);
-  }
-  state.word_runs = std::make_shared<WordRuns>(dir, WordRunsBudget(), WordRunsBatch());
+  state.word_runs = std::make_shared<WordRuns>(state.word_runs_options);
   return Status::Ok();
 }
 
@@ -107,7 +100,8 @@ Status InsertWordRow(RunState& state, const DocWord& entry) {
   state.word_row.WordCt = entry.count;
   state.word_row.DocNum = state.cur_doc_num;
   state.word_row.SplitItem = state.split_counter;
-  if (state.word_runs == nullptr && state.disposition == Disposition::kNew && WordRunsEnabled()) {
+  if (state.word_runs == nullptr && state.disposition == Disposition::kNew &&
+      state.word_runs_options.enabled) {
     LEXI_RETURN_IF_ERROR(StartWordRuns(state));
   }
   if (state.word_runs != nullptr) return state.word_runs->Add(state.word_row);

@@ -1,48 +1,35 @@
 // Sorted runs of the word rows of a new database. A new database's work WordRec rows exist only
 // to be read back once in ByWord order, of each group of equal keys the first kept. WordRuns
-// holds them instead of the work table: rows are gathered in batches, each batch is sorted by
-// (Word, DocNum, SplitItem, insertion order) on a worker thread into a run, runs past a memory
-// budget go to unlinked files in the temporary directory, and at the end the runs are merged
-// (equal keys in insertion order). The rows read back are exactly those the work table would
-// give through its ByWord index.
+// holds them instead of the work table: rows go into the store's external sort
+// (indexdb/record_sorter.h), batch by batch; each batch is sorted on a worker thread into a run,
+// runs past a memory budget go to unlinked files in the scratch directory, and at the end the runs
+// are merged (equal keys in insertion order). The rows read back are exactly those the work table
+// would give through its ByWord index.
+//
+// Threads: Add, DeleteDoc, live_rows and stats are called by the thread that owns the runs.
+// Merge may run on another thread (finishing merges on its own while the main thread writes the
+// kept rows through the table store, which the merge never touches) as long as the owner makes
+// no other call meanwhile. The sorting worker touches only the batch it was handed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <future>
-#include <memory>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "common/base/status.h"
+#include "indexdb/record_sorter.h"
 #include "indexdb/schema.h"
+#include "indexer/word_runs_options.h"
 
 namespace lexi {
 
-// Whether new databases gather their word rows in WordRuns (the program's way) or insert them
-// into the work table; process-wide, for tests that look at the work table itself.
-void SetWordRunsEnabled(bool enabled);
-bool WordRunsEnabled();
-// The memory budget and batch size new WordRuns of the program take (defaults when 0); for
-// tests that make runs spill.
-void SetWordRunsLimits(std::size_t memory_budget, std::size_t batch_rows);
-std::size_t WordRunsBudget();
-std::size_t WordRunsBatch();
-
 class WordRuns {
  public:
-  // Runs beyond `memory_budget` bytes of rows are written to unlinked files in `temp_dir`
-  // (a host directory); `batch_rows` rows make one run.
-  WordRuns(std::string temp_dir, std::size_t memory_budget = kDefaultBudget,
-           std::size_t batch_rows = kDefaultBatch);
-  ~WordRuns();
+  explicit WordRuns(const WordRunsOptions& options);
+  ~WordRuns();  // waits for a sort in progress
   WordRuns(const WordRuns&) = delete;
   WordRuns& operator=(const WordRuns&) = delete;
-
-  static constexpr std::size_t kDefaultBudget = 32u << 20;
-  static constexpr std::size_t kDefaultBatch = 1u << 20;
 
   // Adds one row after all rows added before. Fails only when a run cannot be written.
   Status Add(const WordRecRow& row);
@@ -57,30 +44,15 @@ class WordRuns {
   // Called once, after the last Add.
   Status Merge(const std::function<Status(const WordRecRow&, bool* stop)>& visit);
 
-  // One row as sorted: `hi` and `lo` are the ByWord key in unsigned order.
-  struct Row {
-    uint64_t hi;    // Word bytes 0-7, big-endian
-    uint64_t lo;    // Word bytes 8-9, DocNum and SplitItem, sign bits flipped
-    uint32_t seq;   // position in its batch
-    int16_t count;  // WordCt
-  };
+  // Runs sorted and spilled; exact once Merge has begun.
+  const SortStats& stats() const { return sorter_.stats(); }
 
  private:
-  struct Run;
-  Status CloseBatch();
-  Status WaitSorting();
-  Status SortAndKeep(std::vector<Row> batch, std::size_t index);
-
-  std::string temp_dir_;
-  std::size_t memory_budget_;
-  std::size_t batch_rows_;
-  std::vector<Row> batch_;
-  std::vector<std::unique_ptr<Run>> runs_;
-  std::size_t memory_used_ = 0;  // bytes of runs kept in memory
-  std::future<Status> sorting_;
+  RecordSorter sorter_;
+  uint64_t added_ = 0;  // rows added so far: the next row's number, which ends its sort key
   int64_t live_rows_ = 0;
-  // Rows in closed runs per document (sentinel-word rows not counted), and for each document
-  // removed, the number of runs closed at its last removal: its rows in those runs are gone.
+  // Rows added per document (sentinel-word rows not counted) since its last removal, and for each
+  // document removed, the number of runs closed at its last removal: its rows in those are gone.
   std::unordered_map<int32_t, int64_t> doc_rows_;
   std::unordered_map<int32_t, std::size_t> deleted_before_;
   int64_t* counted_ = nullptr;  // doc_rows_ entry of counted_doc_

@@ -101,8 +101,9 @@ bool WordCutter::Cut(const char* text, std::size_t size, OnWord&& on_word) const
   }
   CutWord word;
   std::size_t length = 0;
-  // Reports the run of `length` bytes that ends before `end`.
-  auto report = [&](std::size_t end) {
+  // Reports the run of `length` bytes that ends before `end`. Always inlined: it holds the
+  // caller's callback, and a call per word would cost the loop more than the word itself.
+  auto report = [&](std::size_t end) __attribute__((always_inline)) {
     if (length < kWordFormSize) std::memset(word.form.data() + length, ' ', kWordFormSize - length);
     word.position = end - length;
     word.length = length;

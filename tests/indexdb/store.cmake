@@ -6,4 +6,5 @@ lexi_add_test(indexdb_test
     ${CMAKE_CURRENT_LIST_DIR}/store_damage_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/schema_test.cc
     ${CMAKE_CURRENT_LIST_DIR}/index_codec_test.cc
+    ${CMAKE_CURRENT_LIST_DIR}/record_sorter_test.cc
   LIBS lexi_indexdb)

@@ -467,8 +467,10 @@ TEST_F(StoreTest, IndexBuildSpillsIntoTheScratchDirectoryItIsGiven) {
     std::string scratch;
     std::string message;  // empty: the build succeeds
   };
-  for (const Case& c : {Case{scratch, ""}, Case{dir_ + "/missing", "in \"" + dir_ + "/missing\""},
-                        Case{"", "needs a scratch directory"}}) {
+  for (const Case& c : {Case{scratch, ""},
+                        Case{dir_ + "/missing",
+                             "Cannot create a sort file in " + dir_ + "/missing"},
+                        Case{"", "No directory for sort files"}}) {
     SCOPED_TRACE(c.scratch);
     std::filesystem::remove(path_);
     StoreOptions options = Options();

@@ -44,6 +44,12 @@ class CoreFixture : public DriveFixture {
     DriveFixture::TearDown();
   }
 
+  static WordRunsOptions TableWordRows() {
+    WordRunsOptions options;
+    options.enabled = false;
+    return options;
+  }
+
   std::string HostOf(const std::string& dos) { return HostPath(dos).value_or(""); }
   std::string Installed() { return HostOf(InstalledName(settings_.core_name)); }
 
@@ -55,7 +61,8 @@ class CoreFixture : public DriveFixture {
     options.faults = &faults_;
     store_ = std::make_unique<TableStore>(options);
     state_ = RunState();
-    SetWordRunsEnabled(word_runs_);
+    state_.word_runs_options = word_runs_options_;
+    state_.word_runs_options.scratch_dir = TempDirectory();
     state_.settings = &settings_;
     state_.store = store_.get();
     state_.disposition = disposition;
@@ -188,9 +195,9 @@ class CoreFixture : public DriveFixture {
 
   IndexerSettings settings_;
   RunState state_;
-  // New databases gather their word rows in sorted runs (as the program does) only when set;
-  // otherwise they go to the work table, which the tests can then read.
-  bool word_runs_ = false;
+  // New databases gather their word rows in sorted runs (as the program does) only when enabled
+  // here; otherwise they go to the work table, which the tests can then read.
+  WordRunsOptions word_runs_options_ = TableWordRows();
   StoreFaults faults_;  // reaches the run's stores through their options
   std::unique_ptr<TableStore> store_;
 };

@@ -43,12 +43,21 @@ struct Limits {
   std::size_t batch;
 };
 
+WordRunsOptions Options(std::size_t budget, std::size_t batch,
+                        const std::string& dir = ::testing::TempDir()) {
+  WordRunsOptions options;
+  options.memory_budget = budget;
+  options.batch_rows = batch;
+  options.scratch_dir = dir;
+  return options;
+}
+
 class WordRunsOrderTest : public ::testing::TestWithParam<Limits> {};
 
 // Rows sort by word (unsigned bytes), then DocNum and SplitItem as signed numbers; equal keys
-// keep the order they were added in, across batches and spilled runs alike.
+// keep the order they were added in, within a batch and across batches and spilled runs alike.
 TEST_P(WordRunsOrderTest, MergeGivesByWordOrderWithEqualKeysInOrderAdded) {
-  WordRuns runs(::testing::TempDir(), GetParam().budget, GetParam().batch);
+  WordRuns runs(Options(GetParam().budget, GetParam().batch));
   const std::vector<WordRecRow> rows = {
       Row("BETA", 1, 2),          Row("ALPHA", 2, 1),  Row("\xE9T\xC9", 3, 1), Row("ALPHA", 4, 1),
       Row("ALPHA", 5, -3),        Row("BETA", 6, 2),   Row("ALPHA", 7, 1, -1), Row("ALPHA", 8, 1),
@@ -61,6 +70,10 @@ TEST_P(WordRunsOrderTest, MergeGivesByWordOrderWithEqualKeysInOrderAdded) {
       {"ALPHABETIC", 1, 1, 9},           {Padded("BETA"), 1, 1, 10},  {Padded("BETA"), 2, 1, 1},
       {Padded("BETA"), 2, 1, 6},         {Padded("\xE9T\xC9"), 1, 1, 3}};
   EXPECT_EQ(Merged(runs), want);
+  const std::size_t batches = (rows.size() + GetParam().batch - 1) / GetParam().batch;
+  EXPECT_EQ(runs.stats().runs, batches);
+  // With nothing allowed in memory every run spills, unless it is the only one.
+  EXPECT_EQ(runs.stats().runs_spilled, GetParam().budget == 0 && batches > 1 ? batches : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, WordRunsOrderTest,
@@ -71,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, WordRunsOrderTest,
 // after the removal stay, and rows with the sentinel word are never removed.
 TEST(WordRunsTest, DeleteDocRemovesOnlyEarlierRowsOfThatDocument) {
   for (std::size_t budget : {std::size_t{1} << 20, std::size_t{0}}) {
-    WordRuns runs(::testing::TempDir(), budget, 2);
+    WordRuns runs(Options(budget, 2));
     const std::string sentinel = std::string(1, '\xFF');
     for (const WordRecRow& r : {Row("ALPHA", 1, 1), Row("BETA", 1, 2), Row("GAMMA", 1, 1),
                                 Row(sentinel, 1, 1), Row("DELTA", 1, 1)}) {
@@ -85,11 +98,12 @@ TEST(WordRunsTest, DeleteDocRemovesOnlyEarlierRowsOfThatDocument) {
     const std::vector<Key> want = {
         {Padded("ALPHA"), 1, 1, 2}, {Padded("BETA"), 2, 1, 1}, {Padded(sentinel), 1, 1, 1}};
     EXPECT_EQ(Merged(runs), want) << budget;
+    EXPECT_EQ(runs.stats().runs_spilled, budget == 0 ? 3u : 0u);
   }
 }
 
 TEST(WordRunsTest, StopEndsTheMergeEarly) {
-  WordRuns runs(::testing::TempDir(), 0, 2);
+  WordRuns runs(Options(0, 2));
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(runs.Add(Row("W" + std::to_string(i), 1, 1)).ok());
   int seen = 0;
   ASSERT_TRUE(runs.Merge([&](const WordRecRow&, bool* stop) {
@@ -100,32 +114,29 @@ TEST(WordRunsTest, StopEndsTheMergeEarly) {
 }
 
 TEST(WordRunsTest, UnwritableTemporaryDirectoryIsAnError) {
-  WordRuns runs("/nonexistent-dir/for-runs", 0, 1);
+  WordRuns runs(Options(0, 1, "/nonexistent-dir/for-runs"));
   Status status = runs.Add(Row("ALPHA", 1, 1));
   if (status.ok()) status = runs.Add(Row("BETA", 1, 1));
+  if (status.ok()) status = runs.Add(Row("GAMMA", 1, 1));
   if (status.ok()) status = runs.Merge([](const WordRecRow&, bool*) { return Status::Ok(); });
-  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.message(), "Cannot create a sort file in /nonexistent-dir/for-runs");
 }
 
 // Whole runs: gathering rows in runs (in memory, or spilled at every two rows) gives the same
 // database, progress figures and totals as the work table does.
 class WordRunsRunTest : public CoreFixture {
  protected:
-  void TearDown() override {
-    SetWordRunsLimits(0, 0);
-    SetWordRunsEnabled(true);
-    CoreFixture::TearDown();
-  }
   struct Outcome {
     std::vector<WordRecRow> by_word;
     std::vector<WordRecRow> by_doc;
     std::vector<FileInfoRow> info;
     std::string printed;
     int32_t words_deleted;
+    uint64_t runs_spilled;
   };
-  Outcome RunAll(bool runs, std::size_t budget, std::size_t batch) {
-    word_runs_ = runs;
-    SetWordRunsLimits(budget, batch);
+  Outcome RunAll(bool runs, const WordRunsOptions& options) {
+    word_runs_options_ = options;
+    word_runs_options_.enabled = runs;
     ClearPrintedText();
     WriteFile("c/work/docs/a.txt", "alpha beta alpha\r\ngamma\r\n");
     WriteFile("c/work/docs/b.txt", "beta beta delta\r\nalpha epsilon\r\n");
@@ -134,6 +145,7 @@ class WordRunsRunTest : public CoreFixture {
     EXPECT_TRUE(Index("A.TXT", "alpha title").ok());
     EXPECT_TRUE(Index("B.TXT").ok());
     EXPECT_EQ(state_.word_runs != nullptr, runs);
+    const std::shared_ptr<WordRuns> word_runs = state_.word_runs;  // finishing lets it go
     // A changed document met again loses its earlier rows.
     WriteFile("c/work/docs/a.txt", "omega alpha\r\n");
     SetMtime("c/work/docs/a.txt", 2001, 1, 1, 1, 1, 0);
@@ -143,7 +155,7 @@ class WordRunsRunTest : public CoreFixture {
     EXPECT_TRUE(Finish().ok());
     return {WordRows(Installed(), kByWord), WordRows(Installed(), kByDoc), InfoRows(Installed()),
             std::regex_replace(PrintedText(), std::regex("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]"), "T"),
-            deleted};
+            deleted, word_runs != nullptr ? word_runs->stats().runs_spilled : 0};
   }
 };
 
@@ -160,16 +172,17 @@ bool SameRows(const std::vector<WordRecRow>& a, const std::vector<WordRecRow>& b
 
 TEST_F(WordRunsRunTest, RunsInMemoryAndSpilledGiveTheWorkTablesDatabase) {
   settings_.title_weight = 5;
-  const Outcome table = RunAll(false, 0, 0);
+  const Outcome table = RunAll(false, WordRunsOptions());
   ASSERT_GT(table.by_word.size(), 10u);
   EXPECT_GT(table.words_deleted, 0);
-  for (const Limits limits : {Limits{0, 0}, Limits{1, 2}}) {
-    const Outcome runs = RunAll(true, limits.budget, limits.batch);
-    EXPECT_TRUE(SameRows(runs.by_word, table.by_word)) << limits.batch;
-    EXPECT_TRUE(SameRows(runs.by_doc, table.by_doc)) << limits.batch;
+  for (const WordRunsOptions& limits : {WordRunsOptions(), Options(1, 2)}) {
+    const Outcome runs = RunAll(true, limits);
+    EXPECT_EQ(runs.runs_spilled > 5, limits.batch_rows == 2) << runs.runs_spilled;
+    EXPECT_TRUE(SameRows(runs.by_word, table.by_word)) << limits.batch_rows;
+    EXPECT_TRUE(SameRows(runs.by_doc, table.by_doc)) << limits.batch_rows;
     EXPECT_EQ(runs.info.size(), table.info.size());
     EXPECT_EQ(runs.words_deleted, table.words_deleted);
-    EXPECT_EQ(runs.printed, table.printed) << limits.batch;
+    EXPECT_EQ(runs.printed, table.printed) << limits.batch_rows;
   }
 }
 
