@@ -19,4 +19,8 @@ bool StoreFaults::ShouldFail(Kind kind) {
   return left == 1;
 }
 
+bool StoreFaults::Armed(Kind kind) const {
+  return countdown_[static_cast<std::size_t>(kind)].load() > 0;
+}
+
 }  // namespace lexi

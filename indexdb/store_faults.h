@@ -18,6 +18,9 @@ class StoreFaults {
   void Clear();  // no injected failures
   // Called by the store before each operation of `kind`; true when this one must fail.
   bool ShouldFail(Kind kind);
+  // True while the failure of `kind` that FailAt asked for has not come: a test that saw its
+  // run succeed learns from this whether the run had that many operations of the kind.
+  bool Armed(Kind kind) const;
 
  private:
   std::array<std::atomic<int>, 4> countdown_{};  // operations left before the failing one

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fs/process.h"
@@ -47,6 +50,10 @@ class FinishTest : public CoreFixture {
   }
 
   bool Lists(const std::string& needle) { return PrintedText().find(needle) != std::string::npos; }
+
+  Status FinishWithFault(Disposition disposition, bool pack, StoreFaults::Kind kind, int n);
+  void RestoreInstalled(const std::string& bytes, const std::string& listing_path,
+                        const std::string& listing);
 };
 
 TEST_F(FinishTest, DuplicateRemovalKeepsTheFirstRowOfEachKey) {
@@ -321,60 +328,105 @@ TEST_F(FinishTest, EscDuringDuplicateRemovalInstallsNothing) {
   EXPECT_FALSE(std::filesystem::exists(Installed()));
 }
 
+// One finishing run of `disposition` over the installed database (word rows in sorted runs for
+// a new one, as the program gathers them), with the fault armed just before finishing.
+Status FinishTest::FinishWithFault(Disposition disposition, bool pack, StoreFaults::Kind kind,
+                                   int n) {
+  word_runs_options_.enabled = disposition == kNew;
+  settings_.pack = pack;
+  StartRun(disposition);
+  if (disposition == kNew) {
+    EXPECT_TRUE(Index("A.TXT").ok());
+  }
+  EXPECT_TRUE(Index("B.TXT").ok());  // /UPDATE: A.TXT, not seen, is removed
+  if (n > 0) faults_.FailAt(kind, n);
+  return Finish().status();
+}
+
+// Puts `bytes` back as the installed database, read-only as installation leaves it, and
+// `listing` as the listing file.
+void FinishTest::RestoreInstalled(const std::string& bytes, const std::string& listing_path,
+                                  const std::string& listing) {
+  std::filesystem::remove(Installed());
+  std::ofstream(Installed(), std::ios::binary) << bytes;
+  std::filesystem::permissions(Installed(), std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+  std::ofstream(listing_path, std::ios::binary | std::ios::trunc) << listing;
+}
+
+// Each operation of each kind that finishing makes fails in turn, n = 1, 2, ... until a run has
+// fewer than n of that kind and installs, for a new database over the installed one and for
+// /UPDATE, with and without /PACK. After every failure the installed database and the listing
+// are the ones that were there, byte for byte, except when the failure came after the rename
+// (the directory sync): then both are exactly those a run without faults installs, and the
+// failure is still reported. A fault that fired in a run that reported success would be a
+// failure lost. (About 180 finishing runs; a third of a second, a few seconds under ASan.)
 TEST_F(FinishTest, FailedInstallationLeavesTheDatabaseAndTheListingAsTheyWere) {
-  WriteFile("c/work/docs/a.txt", "alpha beta\r\n");
-  WriteFile("c/work/docs/b.txt", "gamma\r\n");
+  WriteFile("c/work/docs/a.txt", "alpha beta alpha\r\ngamma\r\n");
+  WriteFile("c/work/docs/b.txt", "gamma delta\r\nepsilon beta\r\n");
   Run(kNew, {"A.TXT"});
   const std::string before = ReadFile(Installed());
   ASSERT_FALSE(before.empty());
   const std::string listing_path = HostOf(ListingName(settings_.core_name));
-  const std::string listing = ReadFile(listing_path);
-  ASSERT_FALSE(listing.empty());
-
-  struct Fault {
-    StoreFaults::Kind kind;
-    int n;
-  };
-  // Without /PACK the work file is finished in place: one write (the sentinel) and one commit.
-  const std::vector<Fault> faults = {
-      {StoreFaults::Kind::kRename, 1}, {StoreFaults::Kind::kSync, 1},
-      {StoreFaults::Kind::kWrite, 1},  {StoreFaults::Kind::kCommit, 1},
-      {StoreFaults::Kind::kWrite, 4},  {StoreFaults::Kind::kCommit, 3},
-  };
-  for (bool pack : {false, true}) {
-    settings_.pack = pack;
-    for (const Fault& f : faults) {
-      if (!pack && f.n > 1) continue;
-      StartRun(kAppend);
-      ASSERT_TRUE(Index("B.TXT").ok());
-      faults_.FailAt(f.kind, f.n);
-      const RunOutcome outcome = Finish();
-      faults_.Clear();
-      EXPECT_FALSE(outcome.ok()) << static_cast<int>(f.kind) << " " << f.n << " pack " << pack;
-      EXPECT_TRUE(ReadFile(Installed()) == before) << static_cast<int>(f.kind) << " " << f.n;
-      // The new listing was written, but only under its work name.
-      EXPECT_EQ(ReadFile(listing_path), listing) << static_cast<int>(f.kind) << " " << f.n;
+  const std::string listing_before = ReadFile(listing_path);
+  ASSERT_FALSE(listing_before.empty());
+  using Kind = StoreFaults::Kind;
+  const std::pair<Kind, const char*> kinds[] = {
+      {Kind::kWrite, "write"}, {Kind::kCommit, "commit"}, {Kind::kSync, "sync"},
+      {Kind::kRename, "rename"}};
+  int runs = 0;
+  for (Disposition disposition : {kNew, kUpdate}) {
+    for (bool pack : {false, true}) {
+      // What a run without faults installs; it is the same file every time.
+      ASSERT_TRUE(FinishWithFault(disposition, pack, Kind::kWrite, 0).ok());
+      const std::string after = ReadFile(Installed());
+      const std::string listing_after = ReadFile(listing_path);
+      ASSERT_NE(after, before);
+      ASSERT_NE(listing_after, listing_before);
+      RestoreInstalled(before, listing_path, listing_before);
+      int after_rename = 0;  // failures that left the new database installed
+      for (const auto& [kind, name] : kinds) {
+        SCOPED_TRACE(std::string(disposition == kNew ? "new" : "/UPDATE") +
+                     (pack ? " /PACK " : " ") + name);
+        int n = 1;
+        for (;; ++n) {
+          ASSERT_LT(n, 500) << "no run without this fault";
+          SCOPED_TRACE(n);
+          const Status status = FinishWithFault(disposition, pack, kind, n);
+          ++runs;
+          const std::string installed = ReadFile(Installed());
+          const std::string listing = ReadFile(listing_path);
+          if (status.ok()) {
+            EXPECT_TRUE(faults_.Armed(kind)) << "the fault fired, yet the run succeeded";
+            EXPECT_TRUE(installed == after);
+            EXPECT_EQ(listing, listing_after);
+            RestoreInstalled(before, listing_path, listing_before);
+            break;
+          }
+          EXPECT_FALSE(faults_.Armed(kind)) << status.message();
+          if (installed == before) {
+            EXPECT_EQ(listing, listing_before);
+            continue;
+          }
+          // Only the directory sync comes after the rename.
+          EXPECT_TRUE(installed == after);
+          EXPECT_EQ(listing, listing_after);
+          EXPECT_EQ(kind, Kind::kSync);
+          ++after_rename;
+          EXPECT_NE(status.message().find("Could not install C:\\WORK\\DOCS.ISA"),
+                    std::string::npos)
+              << status.message();
+          RestoreInstalled(before, listing_path, listing_before);
+        }
+        faults_.Clear();
+        // Every kind has at least one operation in finishing: the loop met a failure.
+        EXPECT_GT(n, 1);
+      }
+      EXPECT_EQ(after_rename, 1);
     }
   }
-  // The directory sync after the rename fails: the new database is in place, whole, and the
-  // failure is still reported.
-  settings_.pack = false;
-  StartRun(kAppend);
-  ASSERT_TRUE(Index("B.TXT").ok());
-  faults_.FailAt(StoreFaults::Kind::kSync, 2);
-  const Status status = Finish().status();
-  faults_.Clear();
-  EXPECT_FALSE(status.ok());
-  EXPECT_NE(status.message().find("Could not install C:\\WORK\\DOCS.ISA"), std::string::npos)
-      << status.message();
-  EXPECT_EQ(InfoRows(Installed()).size(), 2u);
-  EXPECT_NE(ReadFile(listing_path).find("B.TXT"), std::string::npos);
-
-  // A run without a fault installs.
-  StartRun(kAppend);
-  ASSERT_TRUE(Index("B.TXT").ok());
-  ASSERT_TRUE(Finish().ok());
-  EXPECT_EQ(InfoRows(Installed()).size(), 2u);
+  EXPECT_GT(runs, 40);
 }
 
 }  // namespace
