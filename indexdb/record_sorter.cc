@@ -2,6 +2,8 @@
 #include "indexdb/record_sorter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,7 +277,16 @@ Status RecordSorter::CloseRun() {
   runs_.push_back(std::move(run));
   if (options_.background) {
     TakeRoom();  // before the worker may leave its room in spare_
+    // The worker is made with the signals that end a program blocked (it inherits the mask),
+    // so that they reach the program's own threads, never the sort; faults stay open.
+    sigset_t held, before;
+    sigfillset(&held);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+      sigdelset(&held, sig);
+    }
+    pthread_sigmask(SIG_BLOCK, &held, &before);
     sorting_ = std::async(std::launch::async, [this, closed] { return SortAndPlace(*closed); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return Status::Ok();
   }
   Status status = SortAndPlace(*closed);

@@ -25,10 +25,11 @@
 // sorter alone (mapped_array.h) and go back to the system as soon as they are let go; freed into
 // a worker thread's allocator arena, tens of megabytes would stay in the process.
 //
-// Threads: one thread makes every call. With `background` a worker thread sorts, keeps or spills
-// one full run at a time, touching nothing but that run, the memory kept, the spare room, the
-// spill file name and the counts; the calling thread waits for it before it closes the next run
-// and in Merge.
+// Threads: one thread makes every call. With `background` a worker thread sorts, keeps or
+// spills one full run at a time, touching nothing but that run, the memory kept, the spare
+// room, the spill file name and the counts; the calling thread waits for it before it closes
+// the next run and in Merge. The worker is made with the asynchronous signals blocked, so that
+// SIGINT and its like always reach the program's own threads.
 #pragma once
 
 #include <cstddef>
