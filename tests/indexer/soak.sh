@@ -103,6 +103,12 @@ while [ "$i" -le "$ROUNDS" ]; do
     # An overlap: the first run stands still while a second one tries the same core name.
     overlaps=$((overlaps + 1))
     kill -STOP "$pid" 2>/dev/null
+    # The stop takes effect a moment later: wait until the run stands still (or has ended).
+    while :; do
+      state=$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)
+      case "$state" in T | t | Z | "") break ;; esac
+      sleep 0.001
+    done
     holder=$(cat IDX.LCK 2>/dev/null)
     snapshot > before.files
     "$BIN" /FIDX /UPDATE </dev/null >second.log 2>&1
