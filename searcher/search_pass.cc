@@ -13,6 +13,7 @@
 #include "common/fs/file_services.h"
 #include "common/text/number_format.h"
 #include "indexdb/schema.h"
+#include "searcher/browse_results.h"
 #include "searcher/result_format.h"
 #include "searcher/temp_tables.h"
 
@@ -310,7 +311,7 @@ Status WordRequest(SearchTables& t, const SearcherSettings& settings,
   }
   LEXI_RETURN_IF_ERROR(ListBest(t, settings, results));
   PrintExclusionReport(settings, results.listed_count);
-  return Status::Ok();
+  return settings.MenuMode() ? BrowseResults(results, request) : Status::Ok();
 }
 
 // A file-name request: the first FileInfo row in ByName order whose FileName is the name.
@@ -335,7 +336,7 @@ Status FileNameRequest(SearchTables& t, const SearcherSettings& settings,
     return Status::Ok();
   }
   PrintExclusionReport(settings, results.listed_count);
-  return Status::Ok();
+  return settings.MenuMode() ? BrowseResults(results, request) : Status::Ok();
 }
 
 }  // namespace

@@ -125,4 +125,6 @@ std::string ProgramPath() {
   return UpperAscii(DosPath(host));
 }
 
+std::string ProgramHostPath() { return State().program_host_path; }
+
 }  // namespace lexi

@@ -53,4 +53,7 @@ std::string UpperCommandLine();
 // drive or the host does not tell.
 std::string ProgramPath();
 
+// The running program's file as a host path; empty when the host does not tell.
+std::string ProgramHostPath();
+
 }  // namespace lexi
