@@ -24,9 +24,9 @@ namespace lexi {
 
 // What the markers of a template stand for.
 struct ViewerFill {
-  std::string path;            // code 1 (%F)
-  int32_t first_line = 0;      // code 2 (%L1)
-  int32_t last_line = 0;       // code 3 (%L2)
+  std::string path;                // code 1 (%F)
+  int32_t first_line = 0;          // code 2 (%L1)
+  int32_t last_line = 0;           // code 3 (%L2)
   std::vector<std::string> words;  // code 4 (%H), one argument each
 };
 

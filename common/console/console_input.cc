@@ -84,6 +84,9 @@ void ApplyMouse(ConsoleState& s, const InputEvent& e) {
 // menu or a pause is waiting in a polling loop: a look that finds nothing then waits up to a
 // millisecond for input, so that the loop does not keep a processor busy.
 void Pump(ConsoleState& s) {
+  // Continued after a stop: a polling loop (a menu with the mouse) draws nothing by itself, so
+  // the screen is drawn again here.
+  if (TerminalRedrawPending()) SyncScreen();
   ReadTerminal(s, 0);
   if (s.events.empty() && s.mouse_reporting && !s.headless) ReadTerminal(s, 1);
   while (!s.events.empty() && s.events.front().kind == InputEvent::Kind::kMouse) {

@@ -191,6 +191,8 @@ void ResumeTerminal() {
   ReapplyRaw();
 }
 
+bool TerminalRedrawPending() { return g_redraw != 0; }
+
 bool TakeTerminalRedrawRequest() {
   if (!g_redraw) return false;
   g_redraw = 0;

@@ -43,5 +43,7 @@ void ResumeTerminal();
 
 // True once after the program was continued (SIGCONT): the screen must be drawn again whole.
 bool TakeTerminalRedrawRequest();
+// Whether that request is waiting, without taking it.
+bool TerminalRedrawPending();
 
 }  // namespace lexi
