@@ -22,5 +22,11 @@ cd "$demo/c"
 echo "== leximill /FLICENSES (control file $demo/c/LICENSES.CTL: L:\\*.* /S)"
 "$build/leximill" /FLICENSES /OVERWRITE /-I
 echo
-echo "== lexiseek ${words[*]} /FLICENSES"
-"$build/lexiseek" "${words[@]}" /FLICENSES /-I /-VIEW
+if [ -t 0 ] && [ -t 1 ]; then
+  # The result menu: Enter opens a file in browsit (found beside lexiseek), Esc ends.
+  echo "== lexiseek ${words[*]} /FLICENSES"
+  "$build/lexiseek" "${words[@]}" /FLICENSES /-I
+else
+  echo "== lexiseek ${words[*]} /FLICENSES /-VIEW"
+  "$build/lexiseek" "${words[@]}" /FLICENSES /-I /-VIEW
+fi
