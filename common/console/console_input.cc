@@ -74,6 +74,7 @@ void ApplyMouse(ConsoleState& s, const InputEvent& e) {
   bool& held = e.button == 0 ? s.held.left : s.held.right;
   if (e.down) {
     held = true;
+    (e.button == 0 ? s.pressed_unseen.left : s.pressed_unseen.right) = true;
     ++(e.button == 0 ? s.presses.left : s.presses.right);
   } else if (!e.motion) {
     held = false;
@@ -166,6 +167,7 @@ int MouseReset() {
   s.presses = MouseCounts{};
   s.wheel = 0;
   s.held = MouseHeld{};
+  s.pressed_unseen = MouseHeld{};
   s.mouse_show = 0;
   if (!s.mouse_found) SetReporting(false);
   return s.mouse_found ? 2 : 0;
@@ -194,7 +196,10 @@ MouseHeld MouseButtons() {
   ConsoleState& s = Console();
   MouseAsked(s);
   Pump(s);
-  return s.held;
+  const MouseHeld held{s.held.left || s.pressed_unseen.left,
+                       s.held.right || s.pressed_unseen.right};
+  s.pressed_unseen = MouseHeld{};
+  return held;
 }
 
 CellPos MousePos() {

@@ -46,6 +46,9 @@ struct ConsoleState {
   MouseCounts presses;
   int wheel = 0;  // wheel notches not yet taken: negative up, positive down
   MouseHeld held;
+  // Buttons pressed since MouseButtons last looked: a press and its release taken in one look at
+  // the terminal (say while a menu asks for a key) still show once as held.
+  MouseHeld pressed_unseen;
   CellPos pos;
 
   std::string printed;  // headless: the ordinary printing

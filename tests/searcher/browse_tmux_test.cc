@@ -57,6 +57,13 @@ int ColumnOf(const std::string& row, const std::string& text) {
   return col;
 }
 
+// Sends `bytes` into the pane in one write, as a terminal sends a mouse report: keys sent one by
+// one could reach the program apart, and an Esc alone for 30 ms is the Esc key.
+void SendAtOnce(TmuxSession& pane, const std::string& bytes) {
+  pane.Tmux("set-buffer -b report " + Quote(bytes));
+  pane.Tmux("paste-buffer -d -r -b report -t t");
+}
+
 std::string NulSeparated(const Args& args) {
   std::string text;
   for (const std::string& a : args) text += a + '\0';
@@ -181,7 +188,7 @@ TEST_F(LexiseekMenuTmux, MenuKeysMouseAndTheViewersArguments) {
   const int odd_row = RowOf(pane, "Odd");
   ASSERT_GT(odd_row, 0);
   const std::string at = std::to_string(frame_left + 5) + ";" + std::to_string(odd_row);
-  pane.Keys("\x1b[<0;" + at + "M\x1b[<0;" + at + "m", true);
+  SendAtOnce(pane, "\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
   EXPECT_EQ(ViewerArgs(), NulSeparated({Host("c/odd/" + kOddName), "/WRAP", "/H", "CAT", "DOG"}));
   ASSERT_TRUE(WaitForScreen(pane, menu));
   EXPECT_FALSE(Exists("c/gone"));

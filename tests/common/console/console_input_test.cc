@@ -185,6 +185,13 @@ TEST_F(MouseTest, PressAndReleaseTogetherAreSeenHeldOnce) {
   EXPECT_EQ(MousePos().col, 12);
   EXPECT_FALSE(MouseButtons().left);
   EXPECT_FALSE(MouseButtons().right);
+  // Also when a look for a key took both (a menu asks for keys and buttons by turns).
+  FeedMouse(0, true, 8, 13);
+  FeedMouse(0, false, 8, 13);
+  EXPECT_EQ(ReadKeyNow().ch, 0);
+  EXPECT_TRUE(MouseButtons().left);
+  EXPECT_EQ(MousePos().row, 8);
+  EXPECT_FALSE(MouseButtons().left);
 }
 
 TEST_F(MouseTest, ReportingOnWhileAskedOffWhenPrinting) {
