@@ -35,8 +35,9 @@ Status BrowseResults(const ResultContext& ctx, const SearchRequest& request) {
   const int n = std::min(ctx.listed_count + 1, kMaxMenuLines);
   menu.lines[static_cast<std::size_t>(n)] = kQuitLine;
   // A shorter list than the one before: none of the earlier lines may show below the quit line.
-  const int limit = std::min(ctx.settings->top_count + 1, kMaxMenuLines);
-  for (int i = n + 1; i <= limit; ++i) menu.lines[static_cast<std::size_t>(i)].clear();
+  // Every line after it is emptied, not only those up to the /TOP= count: a file-name request
+  // lists its file whatever the count, so with /TOP=0 an earlier quit line lies beyond it.
+  for (int i = n + 1; i <= kMaxMenuLines; ++i) menu.lines[static_cast<std::size_t>(i)].clear();
   const std::vector<std::string> items(menu.lines.begin(), menu.lines.end());
   const MenuWindow w = ResultMenuWindow(n, menu.longest_line);
   const int frame_attr = MakeAttr(9, 7);

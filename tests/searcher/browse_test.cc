@@ -232,6 +232,17 @@ TEST_F(BrowseResultsTest, TheQuitLineEndsAndAShorterListLeavesNoEarlierLine) {
   EXPECT_EQ(menu_.lines[2], "(Esc) Quit");
   EXPECT_EQ(menu_.lines[3], "");
   EXPECT_EQ(menu_.lines[4], "");
+  // A file-name request lists its file whatever /TOP= says; with /TOP=0 the next list is the
+  // quit line alone, and the earlier quit line must not stay below it.
+  settings_.top_count = 0;
+  List({3});
+  FeedKey(kKeyEsc);
+  ASSERT_TRUE(BrowseResults(ctx_, request_).ok());
+  List({});
+  FeedKey(kKeyEsc);
+  ASSERT_TRUE(BrowseResults(ctx_, request_).ok());
+  EXPECT_EQ(menu_.lines[1], "(Esc) Quit");
+  EXPECT_EQ(menu_.lines[2], "");
 }
 
 TEST_F(BrowseResultsTest, BareNameInTheCurrentDirectoryElseCouldNotFind) {
