@@ -12,3 +12,4 @@ target_link_libraries(lexi_indexer_flow PUBLIC lexi_indexer_core lexi_indexdb le
 add_executable(leximill ${CMAKE_CURRENT_LIST_DIR}/main.cc)
 target_link_libraries(leximill PRIVATE lexi_indexer_flow)
 set_target_properties(leximill PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+lexi_program_link_options(leximill)
