@@ -2,7 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <random>
+#include <set>
 
 #include "common/fs/file_services.h"
 #include "tests/common/fs/drive_fixture.h"
@@ -76,7 +80,139 @@ TEST(DosNameRuleTest, TakenAliasesAreNumberedOn) {
   EXPECT_EQ(dos[0], stem + "~2.TXT");
 }
 
+// The naming rule written out plainly, entry by entry, to check the assignment against.
+std::vector<std::string> NamesByTheRule(const std::vector<std::string>& host_names) {
+  auto upper = [](std::string name) {
+    for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return name;
+  };
+  auto plain = [](const std::string& name) { return IsValidDosName(name) && name.back() != '.'; };
+  std::map<std::string, int> count;
+  for (const std::string& name : host_names) ++count[upper(name)];
+  std::vector<std::string> dos(host_names.size());
+  std::set<std::string> taken;
+  std::vector<size_t> aliased;
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    if (plain(host_names[i]) && count[upper(host_names[i])] == 1) {
+      dos[i] = upper(host_names[i]);
+      taken.insert(dos[i]);
+    } else {
+      aliased.push_back(i);
+    }
+  }
+  std::sort(aliased.begin(), aliased.end(),
+            [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  for (size_t i : aliased) {
+    const std::string& name = host_names[i];
+    std::string ext;
+    const size_t dot = name.rfind('.');
+    for (size_t k = dot == std::string::npos ? name.size() : dot + 1;
+         k < name.size() && ext.size() < 3; ++k) {
+      if (IsDosNameChar(static_cast<unsigned char>(name[k]))) ext += name[k];
+    }
+    ext = upper(ext);
+    for (int n = 1;; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      std::string alias = AliasStem(name).substr(0, 8 - tail.size()) + tail;
+      if (!ext.empty()) alias += "." + ext;
+      if (taken.insert(alias).second) {
+        dos[i] = alias;
+        break;
+      }
+    }
+  }
+  return dos;
+}
+
+TEST(DosNameRuleTest, AssignmentFollowsTheRuleOnMixedDirectories) {
+  // Case variants of one name, names with a final dot or no 8.3 form, plain names that take the
+  // aliases a long name would get (up to ~12, where the stem is cut), in random sets and orders.
+  std::vector<std::string> pool = {"notes.txt", "NOTES.TXT", "Notes.Txt", "a", "A", "x.", "X",
+                                   "readme", "README", "arch.tar.gz", ".profile", "a b.c",
+                                   "\xC3\xA9t\xC3\xA9", "ok~1.txt", "OK~1.TXT", "q.abcd", "Q~1"};
+  for (const std::string long_name : {"long name one.txt", "Long Name One.txt", "meeting.md.bak"}) {
+    pool.push_back(long_name);
+    std::string ext = long_name.substr(long_name.rfind('.') + 1, 3);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (int n = 1; n <= 12; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      pool.push_back(AliasStem(long_name).substr(0, 8 - tail.size()) + tail + "." + ext);
+    }
+  }
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> names;
+    for (const std::string& name : pool) {
+      if (random() % 3 == 0) names.push_back(name);
+    }
+    std::shuffle(names.begin(), names.end(), random);
+    EXPECT_EQ(AssignDosNames(names), NamesByTheRule(names)) << "round " << round;
+  }
+}
+
 class DosPathTest : public DriveFixture {};
+
+TEST_F(DosPathTest, LookupsAgreeWithTheListing) {
+  // Case variants (both get aliases), a plain name taking a long name's first alias, a name
+  // without an 8.3 form and a plain one: each name is looked up both ways before the directory
+  // is listed, and the listing then gives the same names.
+  const std::string dir = Host("c/work/docs/old");
+  const std::string stem = AliasStem("a long name.text");
+  const std::vector<std::string> names = {"readme.txt", "README.TXT", "Mixed.Txt", "notes",
+                                          "a long name.text", stem + "~1.TEX", "b~2"};
+  for (const std::string& name : names) WriteFile("c/work/docs/old/" + name, name);
+  const std::vector<std::string> dos = AssignDosNames(names);
+  EXPECT_EQ(dos[2], "MIXED.TXT");
+  EXPECT_EQ(dos[4], stem + "~2.TEX");
+  // Plain names first, while no alias has been asked for.
+  for (const char* none : {"README.TXT", "readme.txt", "MIXED", "NOTES.TXT", "B~1"}) {
+    EXPECT_EQ(FindHostEntry(dir, none), std::nullopt) << none;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(FindHostEntry(dir, dos[i]), names[i]) << dos[i];
+    EXPECT_EQ(DosPath(dir + "/" + names[i]), "C:\\WORK\\DOCS\\OLD\\" + dos[i]) << names[i];
+  }
+  std::vector<DosEntry> entries;
+  ASSERT_EQ(ListHostDirectory(dir, &entries), 0);
+  ASSERT_EQ(entries.size(), names.size());
+  for (const DosEntry& entry : entries) {
+    const size_t i = std::find(names.begin(), names.end(), entry.host_name) - names.begin();
+    ASSERT_LT(i, names.size());
+    EXPECT_EQ(entry.dos_name, dos[i]);
+  }
+}
+
+TEST_F(DosPathTest, ASettledDirectoryStaysRightThroughManyLookupsAndChanges) {
+  // A directory last changed long ago keeps its names cached; every lookup, from the first to
+  // long after all its names were assigned, gives what the rule gives, and a change is seen.
+  WriteFile("c/work/docs/one.txt", "1");
+  WriteFile("c/work/docs/Two.Txt", "2");
+  WriteFile("c/work/docs/third file.txt", "3");
+  // Each time another date long ago: a directory whose date is set back to the one it had would
+  // look unchanged.
+  time_t past = 800000000;
+  auto settle = [&] {
+    past += 100;
+    struct timeval times[2] = {{past, 0}, {past, 0}};
+    ASSERT_EQ(utimes(Host("c/work/docs").c_str(), times), 0);
+  };
+  settle();
+  const std::string alias = AssignDosNames({"one.txt", "Two.Txt", "third file.txt", "old"})[2];
+  for (int round = 0; round < 12; ++round) {
+    EXPECT_EQ(HostPath("DOCS\\ONE.TXT"), Host("c/work/docs/one.txt")) << round;
+    EXPECT_TRUE(FileExists("docs\\two.txt")) << round;
+    EXPECT_EQ(HostPath("DOCS\\" + alias), Host("c/work/docs/third file.txt")) << round;
+    EXPECT_EQ(DosPath(Host("c/work/docs/Two.Txt")), "C:\\WORK\\DOCS\\TWO.TXT") << round;
+  }
+  // A second name that upper-cases alike: neither keeps the plain name.
+  WriteFile("c/work/docs/ONE.TXT", "1 again");
+  settle();
+  EXPECT_FALSE(FileExists("DOCS\\ONE.TXT"));
+  EXPECT_NE(DosPath(Host("c/work/docs/one.txt")), "C:\\WORK\\DOCS\\ONE.TXT");
+  std::filesystem::remove(Host("c/work/docs/ONE.TXT"));
+  settle();
+  EXPECT_EQ(HostPath("DOCS\\ONE.TXT"), Host("c/work/docs/one.txt"));
+}
 
 TEST_F(DosPathTest, HostPathAndBack) {
   WriteFile("c/work/Report.Txt", "r");
@@ -190,6 +326,15 @@ TEST_F(DosPathTest, NewEntriesAreSeenAtOnce) {
   EXPECT_TRUE(FileExists("DOCS\\FRESH.TXT"));
   std::filesystem::remove(Host("c/work/docs/fresh.txt"));
   EXPECT_FALSE(FileExists("DOCS\\FRESH.TXT"));
+  // Also once a listing has given every entry its DOS name: a case variant made at once after
+  // it takes the plain name from both.
+  WriteFile("c/work/docs/fresh.txt", "x");
+  SearchRecord record;
+  ASSERT_EQ(FindFirst(record, "DOCS\\*.*", 0), 0);
+  EXPECT_EQ(FoundName(record), "FRESH.TXT");
+  WriteFile("c/work/docs/FRESH.TXT", "y");
+  EXPECT_FALSE(FileExists("DOCS\\FRESH.TXT"));
+  EXPECT_NE(DosPath(Host("c/work/docs/FRESH.TXT")), "C:\\WORK\\DOCS\\FRESH.TXT");
 }
 
 }  // namespace
