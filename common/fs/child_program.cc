@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 extern char** environ;
 
@@ -120,8 +119,6 @@ ProgramOutcome RunProgram(const std::vector<std::string>& args) {
   std::string file;
   ProgramOutcome none;
   if (!FindProgram(args[0], &file, &none)) return none;
-  std::cout.flush();
-  std::cerr.flush();
   std::fflush(nullptr);
 
   InterruptsHeldOff held;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -220,13 +221,97 @@ std::string JoinHost(const std::string& dir, std::string_view name) {
   return out;
 }
 
-std::optional<std::string> Canonical(const std::string& path) {
+std::optional<std::string> RealPath(const std::string& path) {
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) != nullptr) return std::string(resolved);
   return std::nullopt;
 }
 
-std::string CanonicalOrSelf(const std::string& path) { return Canonical(path).value_or(path); }
+// True when what follows a step of a path ("/x/y", "", or the rest of a link's target) makes
+// realpath() check that the step is a directory: a final "/", a "/." at the end or a "/..".
+bool SuffixNeedsDirectory(std::string_view rest) {
+  size_t i = 0;
+  while (i < rest.size() && rest[i] == '/') {
+    while (i < rest.size() && rest[i] == '/') ++i;
+    if (i == rest.size()) return true;
+    if (rest[i++] != '.') return false;
+    if (i == rest.size() || (rest[i] == '.' && (i + 1 == rest.size() || rest[i + 1] == '/'))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The canonical forms of absolute paths, as realpath() gives them, keeping what each readlink()
+// answered: paths with common ancestors (the PATH directories, the steps of one path) ask the
+// host once for each ancestor. For one short piece of work only: a link changed meanwhile is not
+// seen. What realpath() does in rare cases (a step that must be checked as a directory, very
+// long links or results, too many links) is left to realpath() itself.
+class CanonicalPaths {
+ public:
+  std::optional<std::string> Resolve(const std::string& path) {
+    if (path.empty() || path[0] != '/') return RealPath(path);
+    std::string dest = "/";
+    std::string rest = path;
+    size_t pos = 0;
+    int links = 0;
+    for (;;) {
+      while (pos < rest.size() && rest[pos] == '/') ++pos;
+      if (pos == rest.size()) break;
+      size_t end = rest.find('/', pos);
+      if (end == std::string::npos) end = rest.size();
+      const std::string_view step = std::string_view(rest).substr(pos, end - pos);
+      pos = end;
+      if (step == ".") continue;
+      if (step == "..") {
+        if (dest != "/") {
+          dest.erase(dest.rfind('/'));
+          if (dest.empty()) dest = "/";
+        }
+        continue;
+      }
+      std::string next = dest == "/" ? "/" : dest + "/";
+      next += step;
+      const Link& link = ReadLink(next);
+      if (link.error == 0) {
+        if (++links > 40 || link.target.empty() || link.target.size() >= PATH_MAX - 1) {
+          return RealPath(path);
+        }
+        rest = link.target + rest.substr(end);
+        pos = 0;
+        if (link.target[0] == '/') dest = "/";
+        continue;
+      }
+      if (SuffixNeedsDirectory(std::string_view(rest).substr(end))) return RealPath(path);
+      if (link.error != EINVAL) return std::nullopt;
+      dest = std::move(next);
+    }
+    if (dest.size() >= PATH_MAX) return RealPath(path);
+    return dest;
+  }
+
+ private:
+  struct Link {
+    int error = 0;  // 0: `target` is the link's text; EINVAL: no link; else the failure
+    std::string target;
+  };
+
+  const Link& ReadLink(const std::string& path) {
+    auto it = links_.find(path);
+    if (it != links_.end()) return it->second;
+    Link link;
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer - 1);
+    if (n < 0) {
+      link.error = errno;
+    } else {
+      link.target.assign(buffer, static_cast<size_t>(n));
+    }
+    return links_.emplace(path, std::move(link)).first->second;
+  }
+
+  std::unordered_map<std::string, Link> links_;
+};
 
 bool IsSameOrAncestor(const std::string& ancestor, const std::string& path) {
   if (ancestor == "/") return true;
@@ -381,6 +466,10 @@ class LoopGuard {
     return IsSameOrAncestor(target, canonical_dir_) || reached_through_.count(target) != 0;
   }
 
+  std::string CanonicalOrSelf(const std::string& path) {
+    return canonical_.Resolve(path).value_or(path);
+  }
+
  private:
   void Build() {
     built_ = true;
@@ -392,6 +481,7 @@ class LoopGuard {
   }
 
   const std::string& host_dir_;
+  CanonicalPaths canonical_;
   bool built_ = false;
   std::string canonical_dir_;
   std::set<std::string> reached_through_;
@@ -411,7 +501,9 @@ std::optional<DosEntry> MakeEntry(const std::string& host_dir, LoopGuard& guard,
   } else if (stat(path.c_str(), &st) != 0) {
     return std::nullopt;
   }
-  if (link && S_ISDIR(st.st_mode) && guard.IsLoop(CanonicalOrSelf(path))) return std::nullopt;
+  if (link && S_ISDIR(st.st_mode) && guard.IsLoop(guard.CanonicalOrSelf(path))) {
+    return std::nullopt;
+  }
   DosEntry entry;
   entry.dos_name = dos_name;
   entry.host_name = name;
@@ -547,7 +639,9 @@ std::optional<std::string> HostPath(std::string_view dos_path) {
   return host;
 }
 
-std::string DosPath(std::string_view host_path) {
+namespace {
+
+std::string DosPathWith(std::string_view host_path, CanonicalPaths& canonical_paths) {
   if (host_path.empty() || host_path[0] != '/') return "";
   std::string path = NormalizeHostPath(host_path);
   char letter = DriveOfHostPath(path);
@@ -555,10 +649,11 @@ std::string DosPath(std::string_view host_path) {
     // The path may reach a drive only through a link: try its canonical form (or its parent's,
     // for a file not yet created). A path that is its own canonical form has canonical
     // ancestors, so only a path that does not resolve needs its parent's.
-    std::optional<std::string> canonical = Canonical(path);
+    std::optional<std::string> canonical = canonical_paths.Resolve(path);
     if (!canonical && path != "/") {
       size_t slash = path.rfind('/');
-      std::string parent = CanonicalOrSelf(slash == 0 ? "/" : path.substr(0, slash));
+      const std::string parent_path = slash == 0 ? "/" : path.substr(0, slash);
+      const std::string parent = canonical_paths.Resolve(parent_path).value_or(parent_path);
       canonical = JoinHost(parent, path.substr(slash + 1));
     }
     if (canonical) path = *canonical;
@@ -569,6 +664,23 @@ std::string DosPath(std::string_view host_path) {
   out += ':';
   out += DosPathBelowRoot(*DriveHostRoot(letter), path);
   return out;
+}
+
+}  // namespace
+
+std::string DosPath(std::string_view host_path) {
+  CanonicalPaths canonical_paths;
+  return DosPathWith(host_path, canonical_paths);
+}
+
+std::vector<std::string> DosPaths(const std::vector<std::string>& host_paths) {
+  CanonicalPaths canonical_paths;
+  std::vector<std::string> dos;
+  dos.reserve(host_paths.size());
+  for (const std::string& host_path : host_paths) {
+    dos.push_back(DosPathWith(host_path, canonical_paths));
+  }
+  return dos;
 }
 
 std::string DosCurrentDir(char letter) {

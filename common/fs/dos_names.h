@@ -94,6 +94,9 @@ std::optional<std::string> HostPath(std::string_view dos_path);
 // naming rule as if it did). Empty when no drive holds the path.
 std::string DosPath(std::string_view host_path);
 
+// DosPath of each of `host_paths`, in order; the links on their common ancestors are read once.
+std::vector<std::string> DosPaths(const std::vector<std::string>& host_paths);
+
 // The DOS form of the current directory of `letter`: "\" alone for the root, else "\" + the
 // directory names joined by "\", no final "\". Empty when no such drive exists.
 std::string DosCurrentDir(char letter);

@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <vector>
 
 #include "common/fs/dos_names.h"
@@ -44,8 +43,6 @@ void RunEndHooks() {
     state.end_hooks.pop_back();
     if (hook) hook();
   }
-  std::cout.flush();
-  std::cerr.flush();
   std::fflush(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "common/fs/dos_names.h"
 #include "common/fs/drives.h"
@@ -20,22 +21,34 @@ namespace lexi {
 std::string DosSearchPath() {
   const char* value = std::getenv("PATH");
   const std::string host = value == nullptr ? std::string() : std::string(value);
-  std::string joined;
-  bool first = true;
+  // The entries kept, as absolute host paths (empty for an empty entry); their DOS paths are
+  // then worked out together, so that the links on their common ancestors are read once.
+  std::vector<std::string> entries;
   size_t start = 0;
   while (start <= host.size()) {
     size_t end = host.find(':', start);
     if (end == std::string::npos) end = host.size();
     const std::string entry = host.substr(start, end - start);
     start = end + 1;
-    std::string dos;
-    if (!entry.empty()) {
-      std::error_code ec;
-      const std::filesystem::path absolute = std::filesystem::absolute(entry, ec);
-      if (ec) continue;
-      dos = DosPath(NormalizeHostPath(absolute.string()));
-      if (dos.empty()) continue;
+    if (entry.empty()) {
+      entries.emplace_back();
+      continue;
     }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(entry, ec);
+    if (!ec) entries.push_back(NormalizeHostPath(absolute.string()));
+  }
+  std::vector<std::string> to_resolve;
+  for (const std::string& entry : entries) {
+    if (!entry.empty()) to_resolve.push_back(entry);
+  }
+  const std::vector<std::string> resolved = DosPaths(to_resolve);
+  std::string joined;
+  bool first = true;
+  size_t next = 0;
+  for (const std::string& entry : entries) {
+    const std::string dos = entry.empty() ? std::string() : resolved[next++];
+    if (!entry.empty() && dos.empty()) continue;
     if (!first) joined += ";";
     joined += dos;
     first = false;

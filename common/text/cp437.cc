@@ -2,8 +2,9 @@
 // and Greek/maths symbols; the lower 32 codes hold the glyphs a PC showed for control codes.
 #include "common/text/cp437.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <iterator>
 
 namespace lexi {
 namespace {
@@ -39,29 +40,68 @@ constexpr std::array<char16_t, 256> kToUnicode = [] {
   return t;
 }();
 
-struct GlyphTable {
-  std::array<std::string, 256> utf8;
-  std::unordered_map<char32_t, unsigned char> reverse;
-  GlyphTable() {
-    for (int i = 0; i < 256; ++i) {
-      AppendUtf8(kToUnicode[i], &utf8[i]);
-      // Code 0 shows as a blank too; typed blanks must stay blanks.
-      if (i != 0) reverse.emplace(kToUnicode[i], static_cast<unsigned char>(i));
-    }
-    // Look-alikes that keyboards and documents produce for the same glyphs.
-    reverse.emplace(0x03B2, 0xE1);  // Greek beta for sharp s
-    reverse.emplace(0x03BC, 0xE6);  // Greek mu for micro sign
-    reverse.emplace(0x2126, 0xEA);  // ohm sign for omega
-    reverse.emplace(0x2208, 0xEE);  // element of for epsilon
-    reverse.emplace(0x03D5, 0xED);  // phi symbol
-    reverse.emplace(0x2205, 0xED);  // empty set
-  }
+// The UTF-8 form of every glyph (all lie below U+10000, so at most three bytes), worked out when
+// the program is built.
+struct Glyph {
+  char bytes[3];
+  unsigned char size;
 };
 
-const GlyphTable& Table() {
-  static const GlyphTable table;
-  return table;
-}
+constexpr std::array<Glyph, 256> kGlyphs = [] {
+  std::array<Glyph, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    const char32_t cp = kToUnicode[i];
+    Glyph& g = t[i];
+    if (cp < 0x80) {
+      g.bytes[0] = static_cast<char>(cp);
+      g.size = 1;
+    } else if (cp < 0x800) {
+      g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+      g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      g.size = 2;
+    } else {
+      g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+      g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      g.size = 3;
+    }
+  }
+  return t;
+}();
+
+// From code point to code: every glyph but code 0's (code 0 shows as a blank too, and typed
+// blanks must stay blanks), then look-alikes that keyboards and documents produce for the same
+// glyphs; where a code point comes twice the first one counts. Sorted by code point.
+struct Reverse {
+  char32_t cp;
+  unsigned char code;
+};
+
+constexpr auto kReverse = [] {
+  constexpr Reverse kLookAlikes[] = {
+      {0x03B2, 0xE1},  // Greek beta for sharp s
+      {0x03BC, 0xE6},  // Greek mu for micro sign
+      {0x2126, 0xEA},  // ohm sign for omega
+      {0x2208, 0xEE},  // element of for epsilon
+      {0x03D5, 0xED},  // phi symbol
+      {0x2205, 0xED},  // empty set
+  };
+  std::array<Reverse, 255 + std::size(kLookAlikes)> all{};
+  size_t n = 0;
+  auto add = [&](char32_t cp, unsigned char code) {
+    for (size_t k = 0; k < n; ++k) {
+      if (all[k].cp == cp) return;
+    }
+    all[n++] = {cp, code};
+  };
+  for (int i = 1; i < 256; ++i) add(kToUnicode[i], static_cast<unsigned char>(i));
+  for (const Reverse& r : kLookAlikes) add(r.cp, r.code);
+  std::sort(all.begin(), all.begin() + n,
+            [](const Reverse& a, const Reverse& b) { return a.cp < b.cp; });
+  // Unused places (none unless a code point came twice) sort last.
+  for (size_t k = n; k < all.size(); ++k) all[k] = {0x110000, '?'};
+  return all;
+}();
 
 }  // namespace
 
@@ -86,7 +126,9 @@ void AppendUtf8(char32_t cp, std::string* out) {
 
 char32_t Cp437ToUnicode(unsigned char code) { return kToUnicode[code]; }
 
-std::string_view Cp437Glyph(unsigned char code) { return Table().utf8[code]; }
+std::string_view Cp437Glyph(unsigned char code) {
+  return std::string_view(kGlyphs[code].bytes, kGlyphs[code].size);
+}
 
 std::string Cp437ToUtf8(std::string_view text) {
   std::string out;
@@ -97,9 +139,9 @@ std::string Cp437ToUtf8(std::string_view text) {
 
 unsigned char UnicodeToCp437(char32_t cp) {
   if (cp < 0x80) return static_cast<unsigned char>(cp);
-  const auto& reverse = Table().reverse;
-  auto it = reverse.find(cp);
-  return it == reverse.end() ? '?' : it->second;
+  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), cp,
+                             [](const Reverse& r, char32_t key) { return r.cp < key; });
+  return it == kReverse.end() || it->cp != cp ? '?' : it->code;
 }
 
 std::string Utf8ToCp437(std::string_view utf8) {

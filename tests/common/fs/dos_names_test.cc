@@ -1,8 +1,10 @@
 #include "common/fs/dos_names.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -259,6 +261,64 @@ TEST_F(DosPathTest, ResolveErrors) {
   EXPECT_EQ(ResolveDosPath("NODIR\\NEW.TXT", &host), 3);
   EXPECT_TRUE(host.empty());
   EXPECT_EQ(ResolveDosPath(std::string(80, 'A'), &host), 3);
+}
+
+TEST_F(DosPathTest, PathsThroughLinksFromOutsideTheDrives) {
+  // A folder on no drive full of links into C: (relative, absolute, chained, with "." and ".."
+  // in their text, a final "/", to a file, dangling, a loop, a chain too long to follow): the
+  // DOS path of each path through them is that of the path realpath() finds (or of its folder's,
+  // for a name not yet there), whether asked one by one or all together.
+  MakeDir("out");
+  WriteFile("c/work/a.txt", "a");
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"toc", "../c"},         {"abs", Host("c/work")},    {"chain", "toc/work"},
+      {"up", "toc/work/docs/.."}, {"dot", "./toc/./work"}, {"slash", "toc/work/"},
+      {"file", "toc/work/a.txt"}, {"filedir", "toc/work/a.txt/"}, {"dangling", "nowhere"},
+      {"loop1", "loop2"},      {"loop2", "loop1"},         {"dotdot", ".."},
+      {"chain0", "toc"}};
+  for (const auto& [name, target] : links) {
+    ASSERT_EQ(symlink(target.c_str(), Host("out/" + name).c_str()), 0) << name;
+  }
+  for (int i = 1; i <= 41; ++i) {
+    const std::string target = "chain" + std::to_string(i - 1);
+    ASSERT_EQ(symlink(target.c_str(), Host("out/chain" + std::to_string(i)).c_str()), 0);
+  }
+  ASSERT_EQ(symlink("../../out", Host("c/work/back").c_str()), 0);
+  const std::vector<std::string> paths = {
+      "out/toc", "out/toc/work", "out/abs/docs", "out/chain/docs/old", "out/up", "out/dot/docs",
+      "out/slash", "out/slash/docs", "out/file", "out/filedir", "out/dangling", "out/dangling/x",
+      "out/loop1", "out/loop1/x", "out/chain38/work", "out/chain41/work", "out/dotdot/c/work",
+      "out/toc/work/back/toc/work/docs", "out/new.txt", "out/toc/work/new.txt",
+      "out/abs/docs/old/new.txt", "out/nodir/new.txt", "out"};
+  auto on_drive = [&](const std::string& host) {
+    return host == c_ || host.rfind(c_ + "/", 0) == 0 || host == d_ ||
+           host.rfind(d_ + "/", 0) == 0;
+  };
+  auto real = [](const std::string& host) -> std::optional<std::string> {
+    char buffer[PATH_MAX];
+    if (realpath(host.c_str(), buffer) == nullptr) return std::nullopt;
+    return std::string(buffer);
+  };
+  std::vector<std::string> hosts, expected;
+  for (const std::string& path : paths) {
+    const std::string host = Host(path);
+    std::optional<std::string> canonical = real(host);
+    if (!canonical) {
+      const std::string parent = host.substr(0, host.rfind('/'));
+      canonical = real(parent).value_or(parent) + host.substr(host.rfind('/'));
+    }
+    hosts.push_back(host);
+    expected.push_back(on_drive(*canonical) ? DosPath(*canonical) : "");
+  }
+  EXPECT_EQ(DosPaths(hosts), expected);
+  for (size_t i = 0; i < hosts.size(); ++i) {
+    EXPECT_EQ(DosPath(hosts[i]), expected[i]) << paths[i];
+  }
+  EXPECT_EQ(expected[1], "C:\\WORK");
+  EXPECT_EQ(expected[3], "C:\\WORK\\DOCS\\OLD");
+  EXPECT_EQ(expected[14], "C:\\WORK");
+  EXPECT_EQ(expected[15], "");  // 41 links are more than the host follows
+  EXPECT_EQ(expected[19], "C:\\WORK\\NEW.TXT");
 }
 
 TEST_F(DosPathTest, LinkedDriveRootStillMatchesWorkingDirectory) {

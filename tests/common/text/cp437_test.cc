@@ -27,6 +27,8 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"Accented", "caf\xC3\xA9 \xC3\x84", "caf\x82 \x8E"},
         Utf8Case{"BoxAndShade", "\xE2\x95\x94\xE2\x96\x91", "\xC9\xB0"},
         Utf8Case{"NoForm", "\xE2\x82\xAC!", "?!"},
+        Utf8Case{"LookAlikes", "\xCE\xB2\xCE\xBC\xE2\x84\xA6\xE2\x88\x88\xCF\x95\xE2\x88\x85",
+                 "\xE1\xE6\xEA\xEE\xED\xED"},
         Utf8Case{"FourBytes", "\xF0\x9F\x98\x80x", "?x"},
         Utf8Case{"LoneContinuation", "a\x80" "b", "a?b"},
         Utf8Case{"CutShort", "a\xC3", "a?"},
