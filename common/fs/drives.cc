@@ -153,7 +153,28 @@ char DriveOfHostPath(const std::string& host_path) {
   return best < 0 ? 0 : static_cast<char>('A' + best);
 }
 
+namespace {
+
+// True when `path` is "/" or "/" + names joined by single "/", none of them "." or "..".
+bool IsNormalHostPath(std::string_view path) {
+  if (path.empty() || path[0] != '/') return false;
+  if (path.size() == 1) return true;
+  if (path.back() == '/') return false;
+  size_t start = 1;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string NormalizeHostPath(std::string_view host_path) {
+  if (IsNormalHostPath(host_path)) return std::string(host_path);
   std::vector<std::string_view> parts;
   size_t pos = 0;
   while (pos <= host_path.size()) {

@@ -34,6 +34,10 @@ std::string DosSearchPath() {
       entries.emplace_back();
       continue;
     }
+    if (entry[0] == '/') {
+      entries.push_back(NormalizeHostPath(entry));
+      continue;
+    }
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(entry, ec);
     if (!ec) entries.push_back(NormalizeHostPath(absolute.string()));

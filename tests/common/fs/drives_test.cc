@@ -12,7 +12,8 @@ TEST(NormalizeHostPathTest, Table) {
   const std::pair<std::string, std::string> cases[] = {
       {"/", "/"},         {"/a/b", "/a/b"},     {"/a//b/", "/a/b"}, {"/a/./b/.", "/a/b"},
       {"/a/../b", "/b"},  {"/../../a", "/a"},   {"/a/b/../..", "/"}, {"//", "/"},
-      {"/a/..b/c", "/a/..b/c"},
+      {"/a/..b/c", "/a/..b/c"}, {"/.", "/"}, {"/.x/y.", "/.x/y."}, {"/a/b/..", "/a"},
+      {"a/b", "/a/b"},
   };
   for (const auto& [path, want] : cases) EXPECT_EQ(NormalizeHostPath(path), want) << path;
 }
