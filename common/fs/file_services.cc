@@ -539,6 +539,20 @@ int RemoveProbeFile(std::string_view dos_probe) {
 }
 
 bool ProbeWritable(std::string_view dos_probe) {
+  const std::string host = ProbeHostPath(dos_probe);
+  if (host.empty()) return false;
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  // A file without a name in the probe's directory tells whether a file can be made there, and
+  // leaves nothing to remove (nor a file that happens to have the probe's name changed). Where
+  // the host cannot make one, or fails to, the named probe gives the answer.
+  const size_t slash = host.rfind('/');
+  const std::string dir = slash == 0 ? "/" : host.substr(0, slash);
+  const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
   int handle = 0;
   if (CreateProbeFile(dos_probe, &handle) != kDosOk) return false;
   CloseHandle(handle);

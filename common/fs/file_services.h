@@ -183,7 +183,10 @@ int CreateProbeFile(std::string_view dos_probe, int* handle);
 // Removes the probe made by CreateProbeFile. Returns the DOS error.
 int RemoveProbeFile(std::string_view dos_probe);
 
-// The start-up write test: creates the probe, closes and removes it; true when it was created.
+// The start-up write test: true when a file can be made where the probe goes (an existing entry
+// of that name that is no regular file fails it, as CreateProbeFile does). Made without a name
+// where the host allows (O_TMPFILE), so nothing is left and nothing of that name is touched;
+// else the probe is created, closed and removed.
 bool ProbeWritable(std::string_view dos_probe);
 
 // Removes the file `name`. Returns 0, 2 when it does not exist, or the DOS error.

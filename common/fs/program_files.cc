@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -64,13 +65,18 @@ std::string FindOnPath(std::string_view file_name) {
   const std::string program = ProgramPath();
   const std::string program_dir = program.substr(0, RINSTR(program, "\\"));
   std::string list = ";" + program_dir + ";" + DosSearchPath() + ";";
+  // A directory named twice (the current one by the empty entries, a PATH entry given twice)
+  // is looked in once.
+  std::vector<std::string> tried;
   while (!list.empty()) {
     const size_t semi = list.find(';');
     std::string dir = list.substr(0, semi);
     list.erase(0, semi == std::string::npos ? list.size() : semi + 1);
     if (!dir.empty() && dir.back() != '\\') dir += "\\";
     std::string candidate = dir + std::string(file_name);
+    if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) continue;
     if (FileExists(candidate)) return candidate;
+    tried.push_back(std::move(candidate));
   }
   return {};
 }

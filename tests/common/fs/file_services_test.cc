@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text/number_format.h"
@@ -453,6 +454,28 @@ TEST_F(FileServicesTest, TempDirectoryAndProbes) {
   SetTempLocation("");
   unsetenv("TMPDIR");
   EXPECT_EQ(TempDirectory(), "/tmp");
+}
+
+TEST_F(FileServicesTest, WriteProbeLeavesTheDirectoryAsItWas) {
+  setenv("TMPDIR", Host("d").c_str(), 1);
+  WriteFile("d/$KEEP1", "mine");  // a file that happens to have the probe's name
+  MakeDir("d/$DIR1");
+  EXPECT_TRUE(ProbeWritable("C:\\$N5092A."));
+  EXPECT_TRUE(ProbeWritable("C:\\$KEEP1."));
+  EXPECT_EQ(ReadFile(Host("d/$KEEP1")), "mine");
+  EXPECT_FALSE(ProbeWritable("C:\\$DIR1."));
+  EXPECT_FALSE(ProbeWritable("Q:\\$N5092A."));
+  EXPECT_FALSE(ProbeWritable("C:\\NODIR\\$N5092A."));
+  EXPECT_TRUE(ProbeWritable("C:\\WORK\\DOCS\\$N5092A."));
+  std::vector<std::string> left;
+  for (const char* dir : {"d", "c/work/docs"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(Host(dir))) {
+      left.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"$DIR1", "$KEEP1", "old"}));
+  unsetenv("TMPDIR");
 }
 
 TEST_F(FileServicesTest, RemoveFileCases) {
