@@ -72,6 +72,8 @@ run_leximill() {
 }
 run_leximill new /FKERN /OVERWRITE
 new_s=$(cat "$work/new.total")
+isa_bytes=$(stat -c %s "$work/c/KERN.ISA")
+echo "installed index: $(awk -v b="$isa_bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MB"
 run_leximill update /FKERN /UPDATE
 upd_s=$(cat "$work/update.total")
 
@@ -81,3 +83,4 @@ echo "  new build / cat              $(ratio "$new_s" "$cat_s")"
 echo "  new build / fts5 detail=full $(ratio "$new_s" "$fts_full")"
 echo "  new build / fts5 detail=none $(ratio "$new_s" "$fts_none")"
 echo "  update / new build           $(ratio "$upd_s" "$new_s")"
+echo "  index size / corpus size     $(ratio "$isa_bytes" "$bytes")"

@@ -16,6 +16,8 @@ runs=${2:-20}
 work=${WORK:-/tmp/lexiseek-bench}
 leximill=$(realpath "${LEXIMILL:-build/leximill}")
 lexiseek=$(realpath "${LEXISEEK:-build/lexiseek}")
+# LEXISEEK is also the programs' own variable of extra switches: the programs must not see it.
+unset LEXISEEK
 peers=$(realpath "$(dirname "$0")/../../shared/peers/query_peers.sh" 2> /dev/null ||
         echo /work/shared/peers/query_peers.sh)
 mkdir -p "$work"

@@ -62,10 +62,10 @@ inline int32_t GetKeyInt32(const char* in) { return Int32FromKeyBits(LoadBigEndi
 inline void PutKeyFloat64(uint64_t ieee, char* out) { StoreBigEndian64(Float64KeyBits(ieee), out); }
 inline uint64_t GetKeyFloat64(const char* in) { return Float64FromKeyBits(LoadBigEndian64(in)); }
 
-// Row numbers, which end every index key and are the keys of a table's rows: 8 bytes,
-// big-endian, unsigned.
-inline constexpr std::size_t kRowNumberSize = 8;
-inline void PutRowNumber(uint64_t row, char* out) { StoreBigEndian64(row, out); }
-inline uint64_t GetRowNumber(const char* in) { return LoadBigEndian64(in); }
+// Row numbers, which follow the key columns in every index entry and are the keys of a table's
+// rows: 4 bytes, big-endian, unsigned, from 1.
+inline constexpr std::size_t kRowNumberSize = 4;
+inline void PutRowNumber(uint32_t row, char* out) { StoreBigEndian32(row, out); }
+inline uint32_t GetRowNumber(const char* in) { return LoadBigEndian32(in); }
 
 }  // namespace lexi

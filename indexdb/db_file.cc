@@ -21,6 +21,15 @@ namespace lexi {
 namespace {
 
 constexpr const char* kSchemaDb = "_Schema";
+constexpr const char* kFormatKey = "format";
+constexpr const char* kIndexesOnly = "indexes";
+constexpr unsigned kIndexFlags = MDB_DUPSORT | MDB_DUPFIXED;
+
+// A temporary file's transactions: a small map, and commits early enough that one transaction
+// never needs more of it than the headroom.
+constexpr std::size_t kTemporaryHeadroom = std::size_t{32} << 20;
+constexpr std::size_t kTemporaryScatteredWrites = 1000;
+constexpr std::size_t kTemporaryAppendBytes = std::size_t{8} << 20;
 
 std::size_t RoundUpToMegabyte(std::size_t bytes) {
   return ((bytes + (std::size_t{1} << 20) - 1) >> 20) << 20;
@@ -78,13 +87,6 @@ void LmdbAssert(MDB_env* env, const char* /*message*/) {
 
 }  // namespace
 
-const IndexDef* TableDef::FindIndex(const std::string& name) const {
-  for (const auto& index : indexes) {
-    if (index->name == name) return index.get();
-  }
-  return nullptr;
-}
-
 Status DbFile::Error(const std::string& what) const {
   return Status::Error("Database " + path_ + " : " + what);
 }
@@ -133,19 +135,32 @@ Status DbFile::Open(const std::string& path, OpenMode mode, const StoreOptions& 
   file->stats_ = stats;
   file->path_ = path;
   file->read_only_ = mode == OpenMode::kReadOnly;
+  file->temporary_ = mode == OpenMode::kTemporary;
   LEXI_RETURN_IF_ERROR(file->OpenEnvironment());
   *out = std::move(file);
   return Status::Ok();
 }
 
+std::size_t DbFile::Headroom() const {
+  return temporary_ ? std::min(options_->map_headroom, kTemporaryHeadroom) : options_->map_headroom;
+}
+
 Status DbFile::OpenEnvironment() {
   struct stat st;
-  bool exists = stat(path_.c_str(), &st) == 0;
-  if (exists && st.st_size > 0) {
-    LEXI_RETURN_IF_ERROR(CheckDatabaseFile(path_));
-  } else if (read_only_) {
-    if (!exists) return Error(std::string("cannot open (") + std::strerror(errno) + ")");
-    return Error("not a database file");
+  bool exists = false;
+  if (temporary_) {
+    // Whatever the file held is dropped: a temporary file starts empty.
+    int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return Error(std::string("cannot open (") + std::strerror(errno) + ")");
+    close(fd);
+  } else {
+    exists = stat(path_.c_str(), &st) == 0;
+    if (exists && st.st_size > 0) {
+      LEXI_RETURN_IF_ERROR(CheckDatabaseFile(path_));
+    } else if (read_only_) {
+      if (!exists) return Error(std::string("cannot open (") + std::strerror(errno) + ")");
+      return Error("not a database file");
+    }
   }
   int rc = mdb_env_create(&env_);
   if (rc != 0) return Error("cannot create environment", rc);
@@ -157,7 +172,7 @@ Status DbFile::OpenEnvironment() {
   } else {
     flags |= MDB_NOSYNC | MDB_NOMETASYNC;
     std::size_t current = exists ? static_cast<std::size_t>(st.st_size) : 0;
-    std::size_t size = RoundUpToMegabyte(current + 2 * options_->map_headroom);
+    std::size_t size = RoundUpToMegabyte(current + 2 * Headroom());
     mdb_env_set_mapsize(env_, size);
   }
   rc = mdb_env_open(env_, path_.c_str(), flags, 0644);
@@ -166,11 +181,36 @@ Status DbFile::OpenEnvironment() {
     env_ = nullptr;
     return Error("cannot open", rc);
   }
-  RegisterMap();
+  // Nobody else maps a temporary file, and a fault in it is no damage of an index.
+  if (!temporary_) RegisterMap();
   LEXI_RETURN_IF_ERROR(Begin());
-  rc = mdb_dbi_open(txn_, kSchemaDb, read_only_ ? 0 : MDB_CREATE, &schema_);
+  return temporary_ ? Status::Ok() : OpenCatalogue();
+}
+
+Status DbFile::OpenCatalogue() {
+  int rc = mdb_dbi_open(txn_, kSchemaDb, read_only_ ? 0 : MDB_CREATE, &schema_);
   if (rc == MDB_NOTFOUND) return Error("holds no tables of this system");
   if (rc != 0) return Broken("cannot read the catalogue", rc);
+  MDB_val k{std::strlen(kFormatKey), const_cast<char*>(kFormatKey)}, v;
+  rc = mdb_get(txn_, schema_, &k, &v);
+  if (rc == 0) {
+    const std::string text(static_cast<char*>(v.mv_data), v.mv_size);
+    if (text == std::to_string(kFileFormat)) return Status::Ok();
+    return Error("made in file format " + text + ", which this version cannot read; build it again");
+  }
+  if (rc != MDB_NOTFOUND) return Broken("cannot read the catalogue", rc);
+  MDB_stat stat;
+  rc = mdb_stat(txn_, schema_, &stat);
+  if (rc != 0) return Broken("cannot read the catalogue", rc);
+  if (stat.ms_entries > 0) {
+    // Tables without a format: the first format, which kept every row three times.
+    return Error("made in file format 1, which this version cannot read; build it again");
+  }
+  if (read_only_) return Error("holds no tables of this system");
+  const std::string text = std::to_string(kFileFormat);
+  MDB_val nv = Val(text);
+  rc = mdb_put(txn_, schema_, &k, &nv, 0);
+  if (rc != 0) return Broken("cannot write the catalogue", rc);
   return Status::Ok();
 }
 
@@ -233,10 +273,13 @@ Status DbFile::Begin() {
 }
 
 Status DbFile::Commit() {
-  ++writes_;
+  // Told while their pointers are still good, so that they keep a copy of their entries.
   for (CursorUser* user : cursor_users_) user->SuspendCursor();
+  ++writes_;
   random_writes_ = 0;
   append_bytes_ = 0;
+  Status numbers = WriteRowNumbers();
+  if (!numbers.ok()) return numbers;
   if (InjectedFault(StoreFaults::Kind::kCommit)) {
     mdb_txn_abort(txn_);
     txn_ = nullptr;
@@ -255,22 +298,40 @@ Status DbFile::Commit() {
   return Begin();
 }
 
+Status DbFile::WriteRowNumbers() {
+  if (temporary_ || read_only_) return Status::Ok();
+  for (auto& [name, table] : tables_) {
+    if (table->next_row_written) continue;
+    const std::string key = "next:" + name;
+    const std::string text = std::to_string(table->next_row);
+    MDB_val k = Val(key), v = Val(text);
+    int rc = mdb_put(txn_, schema_, &k, &v, 0);
+    if (rc != 0) return Broken("cannot write the catalogue", rc);
+    table->next_row_written = true;
+  }
+  return Status::Ok();
+}
+
 Status DbFile::GrowMapIfNeeded() {
   MDB_envinfo info;
   MDB_stat stat;
   if (mdb_env_info(env_, &info) != 0 || mdb_env_stat(env_, &stat) != 0) return Status::Ok();
   std::size_t used = (info.me_last_pgno + 1) * stat.ms_psize;
-  if (info.me_mapsize >= used + options_->map_headroom) return Status::Ok();
-  std::size_t size =
-      RoundUpToMegabyte(std::max(info.me_mapsize * 2, used + 2 * options_->map_headroom));
+  if (info.me_mapsize >= used + Headroom()) return Status::Ok();
+  std::size_t size = RoundUpToMegabyte(std::max(info.me_mapsize * 2, used + 2 * Headroom()));
   int rc = mdb_env_set_mapsize(env_, size);
   if (rc != 0) {
     broken_ = true;
     return Error("cannot grow the map", rc);
   }
   ++stats_->map_growths;
-  RegisterMap();
+  if (!temporary_) RegisterMap();
   return Status::Ok();
+}
+
+void DbFile::PinUsers() {
+  for (CursorUser* user : cursor_users_) user->PinPosition();
+  users_pinned_ = true;
 }
 
 Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries) {
@@ -279,9 +340,15 @@ Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries
   if (InjectedFault(StoreFaults::Kind::kWrite)) {
     return Error("cannot write the file (injected fault)");
   }
+  if (!users_pinned_) PinUsers();
   ++writes_;
-  if (random_writes_ >= options_->commit_scattered_writes ||
-      append_bytes_ >= options_->commit_append_bytes) {
+  const std::size_t scattered_limit =
+      temporary_ ? std::min(options_->commit_scattered_writes, kTemporaryScatteredWrites)
+                 : options_->commit_scattered_writes;
+  const std::size_t append_limit =
+      temporary_ ? std::min(options_->commit_append_bytes, kTemporaryAppendBytes)
+                 : options_->commit_append_bytes;
+  if (random_writes_ >= scattered_limit || append_bytes_ >= append_limit) {
     LEXI_RETURN_IF_ERROR(Commit());
   }
   if (appended) {
@@ -292,15 +359,40 @@ Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries
   return Status::Ok();
 }
 
+Status DbFile::FlushPending(IndexDef* index) {
+  if (index->pending == nullptr) return Status::Ok();
+  std::unique_ptr<PendingEntries> pending = std::move(index->pending);
+  Status status = pending->Flush(this, index);
+  // Entries that never reached the index would be missing from it once committed.
+  if (!status.ok()) MarkBroken();
+  return status;
+}
+
+Status DbFile::FlushPending(TableDef* table) {
+  for (auto& index : table->indexes) LEXI_RETURN_IF_ERROR(FlushPending(index.get()));
+  return Status::Ok();
+}
+
+Status DbFile::FlushAllPending() {
+  for (auto& [name, table] : tables_) LEXI_RETURN_IF_ERROR(FlushPending(table.get()));
+  return Status::Ok();
+}
+
 Status DbFile::Close() {
   Status status;
   if (env_ == nullptr) return status;
   if (txn_ != nullptr) {
-    if (read_only_ || broken_) {
+    if (read_only_ || broken_ || temporary_) {
       mdb_txn_abort(txn_);
     } else {
-      for (CursorUser* user : cursor_users_) user->SuspendCursor();
-      if (InjectedFault(StoreFaults::Kind::kCommit)) {
+      status = FlushAllPending();
+      if (status.ok()) {
+        for (CursorUser* user : cursor_users_) user->SuspendCursor();
+        status = WriteRowNumbers();
+      }
+      if (!status.ok()) {
+        mdb_txn_abort(txn_);
+      } else if (InjectedFault(StoreFaults::Kind::kCommit)) {
         mdb_txn_abort(txn_);
         status = Error("cannot write the file (injected fault)");
       } else {
@@ -311,6 +403,7 @@ Status DbFile::Close() {
     txn_ = nullptr;
   }
   if (broken_ && status.ok()) status = Error("changes lost after an earlier failure");
+  tables_.clear();
   UnregisterMapping(map_slot_);
   map_slot_ = -1;
   map_start_ = nullptr;
@@ -319,11 +412,52 @@ Status DbFile::Close() {
   return status;
 }
 
+void DbFile::Idle() {
+  if (txn_ != nullptr) mdb_txn_abort(txn_);
+  txn_ = nullptr;
+  tables_.clear();
+  broken_ = false;
+  random_writes_ = 0;
+  append_bytes_ = 0;
+  ++writes_;
+}
+
+Status DbFile::Wake() { return Begin(); }
+
 DbFile::~DbFile() {
   if (txn_ != nullptr) mdb_txn_abort(txn_);
   UnregisterMapping(map_slot_);
   if (env_ != nullptr) mdb_env_close(env_);
 }
+
+const IndexDef* TableDef::FindIndex(const std::string& name) const {
+  for (const auto& index : indexes) {
+    if (index->name == name) return index.get();
+  }
+  return nullptr;
+}
+
+IndexDef* TableDef::FindIndex(const std::string& name) {
+  for (const auto& index : indexes) {
+    if (index->name == name) return index.get();
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Reads the decimal row number `text`; 0 when it is not one.
+uint32_t ParseRowNumber(const std::string& text) {
+  if (text.empty() || text.size() > 10) return 0;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
+}
+
+}  // namespace
 
 Status DbFile::OpenTable(const std::string& name, const Layout& layout, TableDef** def) {
   auto found = tables_.find(name);
@@ -335,7 +469,7 @@ Status DbFile::OpenTable(const std::string& name, const Layout& layout, TableDef
     return Status::Ok();
   }
   if (txn_ == nullptr || broken_) return Error("unusable after an earlier failure");
-  if (layout.columns.empty() || name.empty() || name[0] == '_' ||
+  if (layout.columns.empty() || layout.columns.size() > 64 || name.empty() || name[0] == '_' ||
       name.find('.') != std::string::npos) {
     return Error("bad table definition for " + name);
   }
@@ -343,37 +477,83 @@ Status DbFile::OpenTable(const std::string& name, const Layout& layout, TableDef
   table->name = name;
   table->layout = layout;
   table->image_size = layout.ImageSize();
-  std::string key = "table:" + name;
-  std::string text = LayoutText(layout);
-  MDB_val k = Val(key), v;
-  int rc = mdb_get(txn_, schema_, &k, &v);
-  if (rc == MDB_NOTFOUND) {
-    if (read_only_) return Error("holds no table " + name);
-    MDB_val nv = Val(text);
-    rc = mdb_put(txn_, schema_, &k, &nv, 0);
-    if (rc != 0) return Broken("cannot create table " + name, rc);
-  } else if (rc != 0) {
-    return Broken("cannot read the catalogue", rc);
-  } else if (std::string(static_cast<char*>(v.mv_data), v.mv_size) != text) {
-    return Error("table " + name + " has another layout");
+  int rc = 0;
+  if (!temporary_) {
+    std::string key = "table:" + name;
+    std::string text = LayoutText(layout);
+    MDB_val k = Val(key), v;
+    rc = mdb_get(txn_, schema_, &k, &v);
+    if (rc == MDB_NOTFOUND) {
+      if (read_only_) return Error("holds no table " + name);
+      MDB_val nv = Val(text);
+      rc = mdb_put(txn_, schema_, &k, &nv, 0);
+      if (rc != 0) return Broken("cannot create table " + name, rc);
+      table->next_row_written = false;
+    } else if (rc != 0) {
+      return Broken("cannot read the catalogue", rc);
+    } else if (std::string(static_cast<char*>(v.mv_data), v.mv_size) != text) {
+      return Error("table " + name + " has another layout");
+    }
+    std::string rows_key = "rows:" + name;
+    MDB_val rk = Val(rows_key);
+    rc = mdb_get(txn_, schema_, &rk, &v);
+    if (rc == 0) {
+      table->rows_kept = std::string(static_cast<char*>(v.mv_data), v.mv_size) != kIndexesOnly;
+    } else if (rc != MDB_NOTFOUND) {
+      return Broken("cannot read the catalogue", rc);
+    }
+    std::string next_key = "next:" + name;
+    MDB_val nk = Val(next_key);
+    rc = mdb_get(txn_, schema_, &nk, &v);
+    if (rc == 0) {
+      table->next_row = ParseRowNumber(std::string(static_cast<char*>(v.mv_data), v.mv_size));
+      if (table->next_row == 0) return Error("file is damaged (table " + name + ")");
+    } else if (rc != MDB_NOTFOUND) {
+      return Broken("cannot read the catalogue", rc);
+    }
   }
-  rc = mdb_dbi_open(txn_, name.c_str(), read_only_ ? 0 : MDB_CREATE, &table->rows);
-  if (rc != 0) return Broken("cannot open table " + name, rc);
-  MDB_cursor* cursor;
-  rc = mdb_cursor_open(txn_, table->rows, &cursor);
-  if (rc != 0) return Broken("cannot read table " + name, rc);
-  MDB_val last_key, last_val;
-  rc = mdb_cursor_get(cursor, &last_key, &last_val, MDB_LAST);
-  mdb_cursor_close(cursor);
-  if (rc == 0) {
-    if (last_key.mv_size != kRowNumberSize) return Error("file is damaged (table " + name + ")");
-    table->next_row = GetRowNumber(static_cast<const char*>(last_key.mv_data)) + 1;
-  } else if (rc != MDB_NOTFOUND) {
-    return Broken("cannot read table " + name, rc);
+  if (table->rows_kept) {
+    rc = mdb_dbi_open(txn_, name.c_str(), read_only_ ? 0 : MDB_CREATE, &table->rows);
+    if (rc != 0) return Broken("cannot open table " + name, rc);
+    if (temporary_) {
+      rc = mdb_drop(txn_, table->rows, 0);
+      if (rc != 0) return Broken("cannot empty table " + name, rc);
+    }
+    MDB_cursor* cursor;
+    rc = mdb_cursor_open(txn_, table->rows, &cursor);
+    if (rc != 0) return Broken("cannot read table " + name, rc);
+    MDB_val last_key, last_val;
+    rc = mdb_cursor_get(cursor, &last_key, &last_val, MDB_LAST);
+    mdb_cursor_close(cursor);
+    if (rc == 0) {
+      if (last_key.mv_size != kRowNumberSize) return Error("file is damaged (table " + name + ")");
+      const uint32_t last = GetRowNumber(static_cast<const char*>(last_key.mv_data));
+      if (last == UINT32_MAX) return Error("file is damaged (table " + name + ")");
+      table->next_row = std::max(table->next_row, last + 1);
+    } else if (rc != MDB_NOTFOUND) {
+      return Broken("cannot read table " + name, rc);
+    }
   }
-  LEXI_RETURN_IF_ERROR(LoadIndexes(table.get()));
+  if (!temporary_) LEXI_RETURN_IF_ERROR(LoadIndexes(table.get()));
+  if (!table->rows_kept && table->indexes.empty()) {
+    return Error("file is damaged (table " + name + " has neither rows nor indexes)");
+  }
   *def = table.get();
   tables_[name] = std::move(table);
+  return Status::Ok();
+}
+
+Status DbFile::OpenIndexDb(const std::string& db_name, bool create, MDB_dbi* dbi) {
+  unsigned flags = kIndexFlags | (create ? MDB_CREATE : 0u);
+  int rc = mdb_dbi_open(txn_, db_name.c_str(), flags, dbi);
+  if (rc != 0) {
+    return rc == MDB_INCOMPATIBLE ? Error("file is damaged (index " + db_name + ")")
+                                  : Broken("cannot open index " + db_name, rc);
+  }
+  if (temporary_) {
+    rc = mdb_drop(txn_, *dbi, 0);
+    if (rc != 0) return Broken("cannot empty index " + db_name, rc);
+  }
   return Status::Ok();
 }
 
@@ -391,6 +571,10 @@ Status DbFile::LoadIndexes(TableDef* table) {
     auto index = std::make_unique<IndexDef>();
     index->name = key.substr(prefix.size());
     index->columns = ParseColumns(std::string(static_cast<char*>(v.mv_data), v.mv_size));
+    if (index->columns.empty() || index->columns.size() > 3) {
+      status = Error("file is damaged (index " + key.substr(6) + ")");
+      break;
+    }
     for (int c : index->columns) {
       if (c < 0 || c >= static_cast<int>(table->layout.columns.size())) {
         status = Error("file is damaged (index " + key.substr(6) + ")");
@@ -399,12 +583,8 @@ Status DbFile::LoadIndexes(TableDef* table) {
     }
     if (!status.ok()) break;
     index->codec = IndexCodec(table->layout, index->columns);
-    std::string db_name = table->name + "." + index->name;
-    int orc = mdb_dbi_open(txn_, db_name.c_str(), read_only_ ? 0 : MDB_CREATE, &index->dbi);
-    if (orc != 0) {
-      status = Broken("cannot open index " + db_name, orc);
-      break;
-    }
+    status = OpenIndexDb(table->name + "." + index->name, !read_only_, &index->dbi);
+    if (!status.ok()) break;
     table->indexes.push_back(std::move(index));
     rc = mdb_cursor_get(cursor, &k, &v, MDB_NEXT);
   }
@@ -421,19 +601,42 @@ Status DbFile::AddIndex(TableDef* table, const std::string& name, const std::vec
   index->name = name;
   index->columns = columns;
   index->codec = IndexCodec(table->layout, columns);
-  if (index->codec.key_size() > static_cast<std::size_t>(mdb_env_get_maxkeysize(env_))) {
-    return Error("key of index " + name + " is too long");
+  const auto most = static_cast<std::size_t>(mdb_env_get_maxkeysize(env_));
+  if (index->codec.prefix_size() > most || index->codec.dup_size() > most) {
+    return Error("rows of table " + table->name + " are too long for index " + name);
   }
-  std::string key = "index:" + table->name + "." + name;
-  std::string text = ColumnsText(columns);
-  MDB_val k = Val(key), v = Val(text);
-  int rc = mdb_put(txn_, schema_, &k, &v, 0);
-  if (rc != 0) return Broken("cannot create index " + name, rc);
-  std::string db_name = table->name + "." + name;
-  rc = mdb_dbi_open(txn_, db_name.c_str(), MDB_CREATE, &index->dbi);
-  if (rc != 0) return Broken("cannot create index " + db_name, rc);
+  if (!temporary_) {
+    std::string key = "index:" + table->name + "." + name;
+    std::string text = ColumnsText(columns);
+    MDB_val k = Val(key), v = Val(text);
+    int rc = mdb_put(txn_, schema_, &k, &v, 0);
+    if (rc != 0) return Broken("cannot create index " + name, rc);
+  }
+  LEXI_RETURN_IF_ERROR(OpenIndexDb(table->name + "." + name, true, &index->dbi));
   *out = index.get();
   table->indexes.push_back(std::move(index));
+  return Status::Ok();
+}
+
+Status DbFile::DropRows(TableDef* table) {
+  if (read_only_) return Error("opened read-only");
+  if (broken_ || txn_ == nullptr) return Error("unusable after an earlier failure");
+  if (!table->rows_kept) return Status::Ok();
+  if (table->indexes.empty()) {
+    return Error("table " + table->name + " has no index to keep its rows in");
+  }
+  if (!users_pinned_) PinUsers();
+  ++writes_;
+  int rc = mdb_drop(txn_, table->rows, 1);
+  if (rc != 0) return Broken("cannot write table " + table->name, rc);
+  table->rows_kept = false;
+  table->next_row_written = false;
+  if (!temporary_) {
+    std::string key = "rows:" + table->name;
+    MDB_val k = Val(key), v{std::strlen(kIndexesOnly), const_cast<char*>(kIndexesOnly)};
+    rc = mdb_put(txn_, schema_, &k, &v, 0);
+    if (rc != 0) return Broken("cannot write the catalogue", rc);
+  }
   return Status::Ok();
 }
 

@@ -2,17 +2,25 @@
 // operations (a write transaction for work databases, a read transaction for installed ones),
 // the catalogue of its tables and indexes, and the error messages that name the file.
 //
-// The catalogue lives in the sub-database "_Schema": "table:<T>" holds T's layout, and
-// "index:<T>.<I>" the key columns of index I. Table T's rows are in sub-database "<T>" keyed by
-// an 8-byte big-endian row number; index I is sub-database "<T>.<I>", keyed by the key columns'
-// byte form plus the row number, its value the row's other columns (index_codec.h), so scans
-// through an index never visit the rows sub-database.
+// The catalogue lives in the sub-database "_Schema": "format" holds the file format's number
+// (kFileFormat; a file without it, or with another, is refused), "table:<T>" T's layout,
+// "rows:<T>" the word "indexes" when T's rows are kept only in its indexes, "next:<T>" T's next
+// row number, and "index:<T>.<I>" the key columns of index I. Table T's rows are in
+// sub-database "<T>" keyed by a 4-byte big-endian row number (none for a table kept in its
+// indexes); index I is sub-database "<T>.<I>", its entries split into an LMDB key and sorted
+// fixed-size duplicates (index_codec.h), so scans through an index never visit the rows.
 //
 // Write transactions are committed on close and whenever enough has been written since the
 // last commit (the commit thresholds of StoreOptions), so neither the dirty-page list nor the map
 // can overflow; after a commit the map is grown when less than the headroom is left. A commit
-// ends every cursor of the transaction, so the cursor users registered here are told beforehand
-// and re-find their row afterwards.
+// ends every cursor of the transaction, and a write may move the entries that cursors point at,
+// so the cursor users registered here are told beforehand and find their row again afterwards.
+//
+// A temporary file (OpenMode::kTemporary) has no catalogue: its tables and indexes are known
+// while they are open. It is never synced or registered with the fault guard, its map starts
+// small, and what its tables held is abandoned when the last of them closes: the transaction is
+// aborted, and the environment stays open (Idle) until the next OpenTable of the same file
+// (Wake) or the store's CloseAll.
 //
 // A DbFile belongs to one TableStore, whose options and counters it uses; both outlive it.
 #pragma once
@@ -27,34 +35,53 @@
 
 #include "common/base/status.h"
 #include "indexdb/index_codec.h"
+#include "indexdb/index_writer.h"
+#include "indexdb/insertion_view.h"
 #include "indexdb/store_options.h"
 #include "indexdb/table_store.h"
 
 namespace lexi {
+
+// The number of the file format written and read. Format 1 (before the catalogue held one) kept
+// every row three times: as a row and in full in both indexes, each entry with a node of its own.
+inline constexpr int kFileFormat = 2;
 
 struct IndexDef {
   std::string name;
   std::vector<int> columns;  // key columns, as positions in the table's layout
   MDB_dbi dbi = 0;
   IndexCodec codec;
+  // Entries of inserted rows not yet written (index_writer.h); null while there are none.
+  std::unique_ptr<PendingEntries> pending;
+  // The highest entry the index may hold (writes raise it; deletes leave it): an entry above it
+  // can be appended. Known once `last_known`.
+  std::string last_entry;
+  bool last_known = false;
 };
 
 struct TableDef {
   std::string name;
   Layout layout;
   std::size_t image_size = 0;
-  MDB_dbi rows = 0;
-  uint64_t next_row = 1;
+  bool rows_kept = true;  // false: the rows are only in the indexes
+  MDB_dbi rows = 0;       // the rows sub-database, when kept
+  uint32_t next_row = 1;
+  bool next_row_written = true;  // the catalogue holds next_row
   std::vector<std::unique_ptr<IndexDef>> indexes;
+  // The insertion order of a table kept in its indexes, once a handle asked for it.
+  std::unique_ptr<InsertionView> view;
   const IndexDef* FindIndex(const std::string& name) const;
+  IndexDef* FindIndex(const std::string& name);
 };
 
-// Something holding a cursor in the file's transaction: told before each commit.
+// Something holding a cursor, or pointers into entries, in the file's transaction.
 class CursorUser {
  public:
   virtual ~CursorUser() = default;
   // Remember the position and forget the cursor; it is gone after the commit.
   virtual void SuspendCursor() = 0;
+  // A write is about to happen: keep a copy of the current entry, whose bytes it may move.
+  virtual void PinPosition() {}
 };
 
 class DbFile {
@@ -65,15 +92,26 @@ class DbFile {
   DbFile(const DbFile&) = delete;
   DbFile& operator=(const DbFile&) = delete;
 
-  // Commits (read-write) and closes the environment.
+  // Writes the waiting index entries, commits (read-write) and closes the environment.
   Status Close();
+  // Temporary files: abandons the transaction and every table, keeping the environment open;
+  // Wake begins the next transaction.
+  void Idle();
+  Status Wake();
+  bool idle() const { return txn_ == nullptr && env_ != nullptr && temporary_; }
 
   // The table's definition, created (read-write) when missing. Fails when the file holds the
-  // table with another layout, or (read-only) not at all.
+  // table with another layout, or (read-only) not at all. A temporary file's table is empty.
   Status OpenTable(const std::string& name, const Layout& layout, TableDef** def);
   // Records a new, empty index of `table` and creates its sub-database.
   Status AddIndex(TableDef* table, const std::string& name, const std::vector<int>& columns,
                   IndexDef** index);
+  // The table's rows are kept only in its indexes from now on: the rows sub-database goes.
+  Status DropRows(TableDef* table);
+  // Writes the waiting entries of `index` (of `table`), or of every index of every table.
+  Status FlushPending(IndexDef* index);
+  Status FlushPending(TableDef* table);
+  Status FlushAllPending();
 
   // Call before each row write of `bytes` key and value bytes that puts, replaces or deletes
   // `entries` scattered entries (or appends, when `appended`): fails when the file is not
@@ -92,6 +130,7 @@ class DbFile {
 
   MDB_txn* txn() const { return txn_; }
   bool read_only() const { return read_only_; }
+  bool temporary() const { return temporary_; }
   const std::string& path() const { return path_; }
   const StoreOptions& options() const { return *options_; }
   StoreStats& stats() { return *stats_; }
@@ -103,13 +142,17 @@ class DbFile {
   // index build would come to hold the whole file. Every positioning call counts here; every
   // kReadsPerCheck of them (and at each commit) the process's resident size is looked at, and
   // above StoreOptions::resident_limit the map's pages leave the process (ReleaseMappedPages).
-  // Below it
-  // they stay: a scan run again or random seeks would otherwise fault them in again.
+  // Below it they stay: a scan run again or random seeks would otherwise fault them in again.
   // The map is a read-only shared file mapping that LMDB never writes through (it writes with
   // pwrite), so dropping its pages loses nothing: the next access maps the same page-cache page
   // again, and pointers into the map stay valid.
   void NoteRead() {
     if (++reads_ >= kReadsPerCheck) CheckMappedPages();
+  }
+  // As NoteRead, for `n` rows stepped over without a positioning call.
+  void NoteReads(uint32_t n) {
+    reads_ += n;
+    if (reads_ >= kReadsPerCheck) CheckMappedPages();
   }
   void CheckMappedPages();
   void ReleaseMappedPages();
@@ -117,6 +160,8 @@ class DbFile {
 
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);
+  // A cursor user has moved: the next write must have it keep a copy of its entry again.
+  void UserMoved() { users_pinned_ = false; }
 
   // Asks the options' fault injection whether this operation of `kind` must fail.
   bool InjectedFault(StoreFaults::Kind kind) const {
@@ -126,14 +171,20 @@ class DbFile {
  private:
   DbFile() = default;
   Status OpenEnvironment();
+  Status OpenCatalogue();
   Status Begin();
   Status Commit();   // commits and begins the next transaction
+  Status WriteRowNumbers();
   Status GrowMapIfNeeded();
   void RegisterMap();
+  void PinUsers();
   Status LoadIndexes(TableDef* table);
+  Status OpenIndexDb(const std::string& db_name, bool create, MDB_dbi* dbi);
+  std::size_t Headroom() const;
 
   std::string path_;
   bool read_only_ = false;
+  bool temporary_ = false;
   bool broken_ = false;
   MDB_env* env_ = nullptr;
   MDB_txn* txn_ = nullptr;
@@ -147,6 +198,7 @@ class DbFile {
   std::size_t random_writes_ = 0;
   std::size_t append_bytes_ = 0;
   uint64_t writes_ = 1;
+  bool users_pinned_ = false;
   std::map<std::string, std::unique_ptr<TableDef>> tables_;
   std::vector<CursorUser*> cursor_users_;
 };

@@ -1,7 +1,8 @@
-// Sorted bulk load of a new index over the rows already in a table: the keys (with the row
-// images that the index carries as values) are gathered, sorted in memory and appended in order,
-// which fills every B-tree page once. When they exceed the store's sort budget they are sorted in
-// runs written to unlinked temporary files in its scratch directory and merged from there.
+// Sorted bulk load of a new index over the rows already in a table: their entries are gathered,
+// sorted and appended in order (index_writer.h), which fills every B-tree page once. Entries
+// beyond the store's sort budget are sorted in runs written to unlinked temporary files in its
+// scratch directory and merged from there. The rows are read from the table's rows, or, for a
+// table kept in its indexes, from another index.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +12,12 @@
 
 namespace lexi {
 
-// Fills `index` (REQUIRES: empty) from `table`'s rows. The file's sort_budget bounds the bytes of
-// keys, row images and sort entries held in memory at once.
-Status BuildIndex(DbFile* file, const TableDef& table, const IndexDef& index);
+// Fills `index` (REQUIRES: empty, and not yet one of `table`'s indexes when the table's rows are
+// not kept) from `table`'s rows.
+Status BuildIndex(DbFile* file, TableDef* table, IndexDef* index);
+
+// Makes the insertion-order view (insertion_view.h) of `table`, whose rows are kept only in its
+// indexes, unless it has one.
+Status BuildInsertionView(DbFile* file, TableDef* table);
 
 }  // namespace lexi

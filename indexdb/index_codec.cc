@@ -27,59 +27,94 @@ void PutKeyField(ColumnType type, const char* field, char* out) {
   }
 }
 
+// Bytes of a number's form that go into the LMDB key.
+constexpr std::size_t kNumberPrefix = 2;
+
 }  // namespace
 
 IndexCodec::IndexCodec(const Layout& layout, const std::vector<int>& key_columns) {
   image_size_ = layout.ImageSize();
   for (std::size_t i = 0; i < layout.columns.size(); ++i) {
     const Column& column = layout.columns[i];
-    Piece piece{column.type, layout.Offset(i), KeyColumnSize(column)};
+    Piece piece{column.type, layout.Offset(i), KeyColumnSize(column), static_cast<int>(i)};
     bool in_key = std::find(key_columns.begin(), key_columns.end(), static_cast<int>(i)) !=
                   key_columns.end();
-    if (!in_key) {
-      rest_.push_back(piece);
-      value_size_ += piece.size;
-    }
+    if (!in_key) rest_.push_back(piece);
   }
   for (int c : key_columns) {
     std::size_t i = static_cast<std::size_t>(c);
-    key_.push_back({layout.columns[i].type, layout.Offset(i), KeyColumnSize(layout.columns[i])});
+    key_.push_back({layout.columns[i].type, layout.Offset(i), KeyColumnSize(layout.columns[i]), c});
     key_size_ += key_.back().size;
   }
-  key_size_ += kRowNumberSize;
+  entry_size_ = key_size_ + kRowNumberSize;
+  for (const Piece& p : rest_) entry_size_ += p.size;
+  const Piece& first = key_.front();
+  prefix_size_ = first.type == ColumnType::kText ? first.size : std::min(first.size, kNumberPrefix);
+
   std::size_t at = 0;
   for (const Piece& p : key_) {
-    auto from = static_cast<uint32_t>(at), to = static_cast<uint32_t>(p.offset);
+    const bool split = at < prefix_size_ && at + p.size > prefix_size_;
+    const bool in_dup = at >= prefix_size_;
+    const auto from = static_cast<uint32_t>(in_dup ? at - prefix_size_ : at);
+    const auto to = static_cast<uint32_t>(p.offset);
+    const auto column = static_cast<uint8_t>(p.column);
     switch (p.type) {
-      case ColumnType::kText: AddMoves(false, at, p.offset, p.size); break;
-      case ColumnType::kInt16: ops_.push_back({OpKind::kInt16, false, 0, from, to}); break;
-      case ColumnType::kInt32: ops_.push_back({OpKind::kInt32, false, 0, from, to}); break;
-      case ColumnType::kFloat64: ops_.push_back({OpKind::kFloat64, false, 0, from, to}); break;
+      case ColumnType::kText:
+        AddEntryMoves(&ops_, p.column, at, p.offset, p.size);
+        break;
+      case ColumnType::kInt16:
+        ops_.push_back({OpKind::kInt16, in_dup, column, 0, from, to});
+        break;
+      case ColumnType::kInt32:
+        ops_.push_back({split ? OpKind::kInt32Split : OpKind::kInt32, in_dup, column, 0, from, to});
+        break;
+      case ColumnType::kFloat64:
+        ops_.push_back(
+            {split ? OpKind::kFloat64Split : OpKind::kFloat64, in_dup, column, 0, from, to});
+        break;
     }
     at += p.size;
   }
-  // The remaining columns: those side by side in both the value and the image move as one.
-  at = 0;
+  at += kRowNumberSize;
+  column_ops_ = ops_;
+  // The other columns: one move each for reads of chosen columns; for whole rows, those side by
+  // side in both the entry and the image move as one.
   std::size_t run_from = 0, run_to = 0, run_size = 0;
   for (const Piece& p : rest_) {
+    AddEntryMoves(&column_ops_, p.column, at, p.offset, p.size);
     if (run_size > 0 && run_from + run_size == at && run_to + run_size == p.offset) {
       run_size += p.size;
     } else {
-      if (run_size > 0) AddMoves(true, run_from, run_to, run_size);
+      if (run_size > 0) AddEntryMoves(&ops_, 0, run_from, run_to, run_size);
       run_from = at;
       run_to = p.offset;
       run_size = p.size;
     }
     at += p.size;
   }
-  if (run_size > 0) AddMoves(true, run_from, run_to, run_size);
+  if (run_size > 0) AddEntryMoves(&ops_, 0, run_from, run_to, run_size);
 }
 
-void IndexCodec::AddMoves(bool from_value, std::size_t from, std::size_t to, std::size_t size) {
+void IndexCodec::AddEntryMoves(std::vector<Op>* ops, int column, std::size_t from, std::size_t to,
+                               std::size_t size) {
+  // Bytes of the entry before the prefix's end come from the prefix, the others from the dup.
+  if (from < prefix_size_) {
+    const std::size_t head = std::min(size, prefix_size_ - from);
+    AddMoves(ops, false, column, from, to, head);
+    from += head;
+    to += head;
+    size -= head;
+  }
+  if (size > 0) AddMoves(ops, true, column, from - prefix_size_, to, size);
+}
+
+void IndexCodec::AddMoves(std::vector<Op>* ops, bool from_dup, int column, std::size_t from,
+                          std::size_t to, std::size_t size) {
   // Moves that never overlap: the caller reads the image's fields right away, and a read that
   // spans two overlapping writes cannot take its bytes from them and waits for both.
+  const auto c = static_cast<uint8_t>(column);
   if (size > 32) {
-    ops_.push_back({OpKind::kMoveLong, from_value, static_cast<uint16_t>(size),
+    ops->push_back({OpKind::kMoveLong, from_dup, c, static_cast<uint16_t>(size),
                     static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
     return;
   }
@@ -87,7 +122,7 @@ void IndexCodec::AddMoves(bool from_value, std::size_t from, std::size_t to, std
     while (size >= width) {
       OpKind kind = width == 8 ? OpKind::kMove8 : width == 4 ? OpKind::kMove4
                   : width == 2 ? OpKind::kMove2 : OpKind::kMove1;
-      ops_.push_back({kind, from_value, 0, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+      ops->push_back({kind, from_dup, c, 0, static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
       from += width;
       to += width;
       size -= width;
@@ -95,29 +130,55 @@ void IndexCodec::AddMoves(bool from_value, std::size_t from, std::size_t to, std
   }
 }
 
-void IndexCodec::MakeKey(const char* image, uint64_t row, char* key) const {
+void IndexCodec::Other(const Op& op, const char* prefix, const char* dup, char* to) const {
+  const char* from = (op.from_dup ? dup : prefix) + op.from;
+  switch (op.kind) {
+    case OpKind::kMove1: *to = *from; break;
+    case OpKind::kMove4: std::memcpy(to, from, 4); break;
+    case OpKind::kMoveLong: std::memcpy(to, from, op.size); break;
+    case OpKind::kFloat64: {
+      const uint64_t ieee = GetKeyFloat64(from);
+      std::memcpy(to, &ieee, 8);
+      break;
+    }
+    default: {  // the first key column, cut by the prefix: its form gathered from both parts
+      const std::size_t size = op.kind == OpKind::kInt32Split ? 4 : 8;
+      char form[8];
+      std::memcpy(form, prefix, prefix_size_);
+      std::memcpy(form + prefix_size_, dup, size - prefix_size_);
+      if (op.kind == OpKind::kInt32Split) {
+        const int32_t v = GetKeyInt32(form);
+        std::memcpy(to, &v, 4);
+      } else {
+        const uint64_t ieee = GetKeyFloat64(form);
+        std::memcpy(to, &ieee, 8);
+      }
+    }
+  }
+}
+
+void IndexCodec::MakeEntry(const char* image, uint32_t row, char* entry) const {
+  char* out = entry;
   for (const Piece& p : key_) {
     if (p.type == ColumnType::kText) {
-      std::memcpy(key, image + p.offset, p.size);
+      std::memcpy(out, image + p.offset, p.size);
     } else {
-      PutKeyField(p.type, image + p.offset, key);
+      PutKeyField(p.type, image + p.offset, out);
     }
-    key += p.size;
+    out += p.size;
   }
-  PutRowNumber(row, key);
-}
-
-std::string IndexCodec::Key(const char* image, uint64_t row) const {
-  std::string key(key_size_, '\0');
-  MakeKey(image, row, key.data());
-  return key;
-}
-
-void IndexCodec::MakeValue(const char* image, char* value) const {
+  PutRowNumber(row, out);
+  out += kRowNumberSize;
   for (const Piece& p : rest_) {
-    std::memcpy(value, image + p.offset, p.size);
-    value += p.size;
+    std::memcpy(out, image + p.offset, p.size);
+    out += p.size;
   }
+}
+
+std::string IndexCodec::Entry(const char* image, uint32_t row) const {
+  std::string entry(entry_size_, '\0');
+  MakeEntry(image, row, entry.data());
+  return entry;
 }
 
 }  // namespace lexi

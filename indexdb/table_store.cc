@@ -1,7 +1,16 @@
 // The table store's operations over DbFile (see table_store.h and db_file.h). Each handle is one
-// open table with its current index and a cursor in the file's transaction; the position is
-// one of: on a row, past the end, before the start, empty table, or just after a removed row
-// (the removed row's key is kept so MoveNext and MovePrevious find its neighbours).
+// open table with its current order and position. The order is one of: an index, the table's
+// rows (insertion order of a table that keeps them), or the insertion-order view of a table kept
+// in its indexes. The position is one of: on a row, past the end, before the start, empty table,
+// or just after a removed row (the removed row's entry is kept so MoveNext and MovePrevious find
+// its neighbours).
+//
+// In an index, a position on a row is the LMDB cursor's key and a run of the key's duplicates
+// side by side in one page (LMDB hands out a page of them at once), with the row's place in the
+// run: MoveNext within the run costs no LMDB call. The LMDB cursor then stands on the run's last
+// duplicate (or on the row itself until the run is fetched). Pointers into pages are good until
+// the file is next written: before each write the handle keeps a copy of its entry (PinPosition),
+// and a handle whose pointers are stale finds its entry again from the copy.
 #include "indexdb/table_store.h"
 
 #include <fcntl.h>
@@ -17,19 +26,19 @@
 #include "indexdb/db_file.h"
 #include "indexdb/fault_guard.h"
 #include "indexdb/index_builder.h"
+#include "indexdb/index_writer.h"
 #include "indexdb/key_codec.h"
 
 namespace lexi {
 namespace {
 
 enum class Pos { kRow, kEnd, kBeginning, kEmpty, kRemoved };
-
-MDB_val Val(const std::string& s) { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
+enum class Order { kRows, kIndex, kView };
 
 class Handle : public CursorUser {
  public:
-  Handle(DbFile* file, TableDef* table)
-      : file_(file), table_(table), entry_value_size_(table->image_size) {
+  Handle(DbFile* file, TableDef* table) : file_(file), table_(table) {
+    order_ = table_->rows_kept ? Order::kRows : Order::kView;
     file_->AddCursorUser(this);
   }
   ~Handle() override {
@@ -43,224 +52,352 @@ class Handle : public CursorUser {
   TableDef* table() const { return table_; }
   Pos pos() const { return pos_; }
 
+  void PinPosition() override {
+    if (pinned_ || pos_ != Pos::kRow || order_ == Order::kView || !Fresh()) return;
+    SaveCurrent();
+    pinned_ = true;
+  }
+
   void SuspendCursor() override {
-    if (cursor_ != nullptr) {
-      MDB_val k, v;
-      if (pos_ == Pos::kRow) {
-        if (mdb_cursor_get(cursor_, &k, &v, MDB_GET_CURRENT) == 0) {
-          saved_.assign(static_cast<char*>(k.mv_data), k.mv_size);
-          resume_ = true;
-        } else {
-          pos_ = Pos::kEnd;
-        }
-      }
-      mdb_cursor_close(cursor_);
-      cursor_ = nullptr;
-    }
+    PinPosition();
+    if (cursor_ != nullptr) mdb_cursor_close(cursor_);
+    cursor_ = nullptr;
     if (append_ != nullptr) mdb_cursor_close(append_);
     append_ = nullptr;
   }
 
   Status SetIndex(const std::string& name) {
-    const IndexDef* index = nullptr;
+    IndexDef* index = nullptr;
     if (!name.empty()) {
       index = table_->FindIndex(name);
       if (index == nullptr) return file_->Error("table " + table_->name + " has no index " + name);
     }
     SuspendCursor();
-    resume_ = false;
     index_ = index;
-    entry_key_size_ = index != nullptr ? index->codec.key_size() : kRowNumberSize;
-    entry_value_size_ = index != nullptr ? index->codec.value_size() : table_->image_size;
+    order_ = index != nullptr ? Order::kIndex : table_->rows_kept ? Order::kRows : Order::kView;
     pos_ = Pos::kEnd;
+    pinned_ = false;
     return Status::Ok();
   }
 
-  // The scan's step from a row with its cursor in place; small, so that it is inlined.
+  // The table's rows are no longer kept apart: an insertion order over them becomes the view.
+  void RowsDropped() {
+    if (order_ != Order::kRows) return;
+    SuspendCursor();
+    order_ = Order::kView;
+    pos_ = Pos::kEnd;
+  }
+
+  // The scan's step: within the run of duplicates at hand without an LMDB call. Small, so that
+  // it is inlined.
   Status Next() {
-    if (pos_ != Pos::kRow || cursor_ == nullptr) return Move(MDB_NEXT);
-    file_->NoteRead();
-    int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_NEXT);
-    if (rc != 0) return Settle(rc, Pos::kEnd);
-    entry_writes_ = file_->writes();
-    return Status();
+    if (order_ == Order::kIndex && pos_ == Pos::kRow && run_at_ + 1 < run_count_ && Fresh()) {
+      ++run_at_;
+      Moved();
+      return Status();
+    }
+    return Move(MDB_NEXT);
   }
 
   Status Move(MDB_cursor_op op) {
     file_->NoteRead();
-    LEXI_RETURN_IF_ERROR(EnsureCursor());
+    if (order_ == Order::kView) return ViewMove(op);
+    LEXI_RETURN_IF_ERROR(Prepare());
     switch (op) {
       case MDB_FIRST:
       case MDB_LAST:
-        return Get(op, Pos::kEmpty);
+        return Settle(Get(op), Pos::kEmpty);
       case MDB_NEXT:
         if (pos_ == Pos::kEnd) return Status::Ok();
         if (pos_ == Pos::kBeginning || pos_ == Pos::kEmpty) return Move(MDB_FIRST);
-        if (pos_ == Pos::kRemoved) return SeekKey(saved_, MDB_SET_RANGE, Pos::kEnd);
-        return Get(MDB_NEXT, Pos::kEnd);
+        if (pos_ == Pos::kRemoved) return SeekAtLeast(saved_.data(), saved_.size());
+        if (order_ == Order::kIndex) {
+          if (!run_fetched_) LEXI_RETURN_IF_ERROR(FetchRun());
+          if (run_at_ + 1 < run_count_) {
+            ++run_at_;
+            Moved();
+            return Status::Ok();
+          }
+        }
+        return Settle(Get(MDB_NEXT), Pos::kEnd);
       case MDB_PREV:
         if (pos_ == Pos::kBeginning) return Status::Ok();
         if (pos_ == Pos::kEnd || pos_ == Pos::kEmpty) return Move(MDB_LAST);
         if (pos_ == Pos::kRemoved) {
-          LEXI_RETURN_IF_ERROR(SeekKey(saved_, MDB_SET_RANGE, Pos::kEnd));
+          LEXI_RETURN_IF_ERROR(SeekAtLeast(saved_.data(), saved_.size()));
           if (pos_ == Pos::kEnd) return Move(MDB_LAST);
+        } else if (order_ == Order::kIndex && run_fetched_) {
+          if (run_at_ > 0) {
+            --run_at_;
+            Moved();
+            return Status::Ok();
+          }
+          // The cursor stands on the run's last duplicate: back to its first.
+          if (run_count_ > 1) {
+            const int rc = FindExact(key_, RunDup(0));
+            if (rc != 0) return Settle(rc, Pos::kEnd);
+          }
         }
-        return Get(MDB_PREV, Pos::kBeginning);
+        return Settle(Get(MDB_PREV), Pos::kBeginning);
       default:
         return file_->Error("unsupported move");
     }
   }
 
-  Status Seek(const std::vector<KeyValue>& values, bool equal) {
+  Status Seek(const KeyValue* values, std::size_t count, bool equal) {
     if (index_ == nullptr) return file_->Error("seek in table " + table_->name + " without an index");
-    if (values.empty() || values.size() > index_->columns.size()) {
+    if (count == 0 || count > index_->columns.size()) {
       return file_->Error("seek in " + table_->name + "." + index_->name + " with " +
-                          std::to_string(values.size()) + " values");
+                          std::to_string(count) + " values");
     }
     prefix_.clear();
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       const Column& column =
           table_->layout.columns[static_cast<std::size_t>(index_->columns[i])];
       Status status = AppendKeyValue(column, values[i], &prefix_);
       if (!status.ok()) return file_->Error("seek in " + index_->name + ": " + status.message());
     }
     file_->NoteRead();
-    LEXI_RETURN_IF_ERROR(EnsureCursor());
-    LEXI_RETURN_IF_ERROR(SeekKey(prefix_, MDB_SET_RANGE, Pos::kEnd));
-    if (equal && pos_ == Pos::kRow &&
-        (key_.mv_size < prefix_.size() ||
-         std::memcmp(key_.mv_data, prefix_.data(), prefix_.size()) != 0)) {
-      pos_ = Pos::kEnd;
-    }
-    return Status::Ok();
-  }
-
-  // The current entry of the order sub-database, checked for its sizes. The entry found by the
-  // last move stays valid until the file is next written.
-  Status Current(MDB_val* key, MDB_val* value) {
-    if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
-    if (cursor_ == nullptr || entry_writes_ != file_->writes()) {
-      LEXI_RETURN_IF_ERROR(EnsureCursor());
-      int rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_GET_CURRENT);
-      if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
-      entry_writes_ = file_->writes();
-    }
-    std::size_t key_size = index_ != nullptr ? index_->codec.key_size() : kRowNumberSize;
-    std::size_t value_size = index_ != nullptr ? index_->codec.value_size() : table_->image_size;
-    if (key_.mv_size != key_size || value_.mv_size != value_size) {
-      return file_->Error("file is damaged (table " + table_->name + ")");
-    }
-    *key = key_;
-    *value = value_;
-    return Status::Ok();
-  }
-
-  // The current row's image and row number.
-  Status CurrentRow(char* image, uint64_t* row) {
-    MDB_val k{0, nullptr}, v{0, nullptr};
-    LEXI_RETURN_IF_ERROR(Current(&k, &v));
-    const char* key = static_cast<const char*>(k.mv_data);
-    if (index_ != nullptr) {
-      index_->codec.Assemble(key, static_cast<const char*>(v.mv_data), image);
-    } else {
-      std::memcpy(image, v.mv_data, table_->image_size);
-    }
-    if (row != nullptr) *row = GetRowNumber(key + k.mv_size - kRowNumberSize);
+    LEXI_RETURN_IF_ERROR(Prepare());
+    LEXI_RETURN_IF_ERROR(SeekAtLeast(prefix_.data(), prefix_.size()));
+    if (equal && pos_ == Pos::kRow && !CurrentStartsWith(prefix_)) pos_ = Pos::kEnd;
     return Status::Ok();
   }
 
   Status Read(char* image) {
-    if (pos_ == Pos::kRow && cursor_ != nullptr && entry_writes_ == file_->writes() &&
-        key_.mv_size == entry_key_size_ && value_.mv_size == entry_value_size_) {
-      // The entry found by the last move, with its sizes as they must be: the scan's read.
-      if (index_ != nullptr) {
-        index_->codec.Assemble(static_cast<const char*>(key_.mv_data),
-                               static_cast<const char*>(value_.mv_data), image);
-      } else {
-        std::memcpy(image, value_.mv_data, table_->image_size);
-      }
+    if (order_ == Order::kIndex && pos_ == Pos::kRow && Fresh()) {
+      // The entry found by the last move: the scan's read.
+      index_->codec.Assemble(static_cast<const char*>(key_.mv_data), RunDup(run_at_), image);
       return Status();
     }
-    return CurrentRow(image, nullptr);
+    uint32_t row = 0;
+    return CurrentRow(image, &row);
+  }
+
+  Status ReadColumns(uint64_t columns, char* image) {
+    if (order_ == Order::kIndex) {
+      LEXI_RETURN_IF_ERROR(Refresh());
+      index_->codec.AssembleColumns(static_cast<const char*>(key_.mv_data), RunDup(run_at_),
+                                    columns, image);
+      return Status::Ok();
+    }
+    std::string whole(table_->image_size, '\0');
+    uint32_t row = 0;
+    LEXI_RETURN_IF_ERROR(CurrentRow(whole.data(), &row));
+    const Layout& layout = table_->layout;
+    for (std::size_t c = 0; c < layout.columns.size(); ++c) {
+      if (((columns >> c) & 1) == 0) continue;
+      const std::size_t at = layout.Offset(c);
+      std::memcpy(image + at, whole.data() + at, layout.Offset(c + 1) - at);
+    }
+    return Status::Ok();
+  }
+
+  Status ReadRows(char* images, int max, int* count) {
+    *count = 0;
+    const std::size_t size = table_->image_size;
+    while (*count < max && pos_ != Pos::kEnd && pos_ != Pos::kEmpty) {
+      if (order_ == Order::kIndex && pos_ == Pos::kRow && Fresh()) {
+        // The rest of the run at hand, row after row, without a call per row.
+        const IndexCodec& codec = index_->codec;
+        const char* prefix = static_cast<const char*>(key_.mv_data);
+        const std::size_t dup = codec.dup_size();
+        const char* at = RunDup(run_at_);
+        uint32_t n = std::min<uint32_t>(run_count_ - run_at_, static_cast<uint32_t>(max - *count));
+        for (uint32_t i = 0; i < n; ++i, at += dup, images += size) codec.Assemble(prefix, at, images);
+        *count += static_cast<int>(n);
+        run_at_ += n - 1;
+        LEXI_RETURN_IF_ERROR(Move(MDB_NEXT));
+        continue;
+      }
+      LEXI_RETURN_IF_ERROR(Read(images));
+      images += size;
+      ++*count;
+      LEXI_RETURN_IF_ERROR(Move(MDB_NEXT));
+    }
+    return Status::Ok();
   }
 
   Status Insert(const char* image) {
     const std::size_t size = table_->image_size;
-    LEXI_RETURN_IF_ERROR(file_->BeforeWrite((kRowNumberSize + size) * (1 + table_->indexes.size()),
-                                            table_->indexes.empty(), table_->indexes.size()));
-    if (append_ == nullptr) {
-      int rc = mdb_cursor_open(file_->txn(), table_->rows, &append_);
-      if (rc != 0) {
-        append_ = nullptr;
-        return file_->Broken("cannot write table " + table_->name, rc);
-      }
+    if (table_->next_row == std::numeric_limits<uint32_t>::max()) {
+      return file_->Error("table " + table_->name + " is full (row numbers used up)");
     }
-    uint64_t row = table_->next_row;
-    char row_key[kRowNumberSize];
-    PutRowNumber(row, row_key);
-    MDB_val k{kRowNumberSize, row_key}, v{size, const_cast<char*>(image)};
-    int rc = mdb_cursor_put(append_, &k, &v, MDB_APPEND);
-    if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->rows_kept ? kRowNumberSize + size : 0, true));
+    const uint32_t row = table_->next_row;
+    if (table_->rows_kept) {
+      if (append_ == nullptr) {
+        int rc = mdb_cursor_open(file_->txn(), table_->rows, &append_);
+        if (rc != 0) {
+          append_ = nullptr;
+          return file_->Broken("cannot write table " + table_->name, rc);
+        }
+      }
+      char row_key[kRowNumberSize];
+      PutRowNumber(row, row_key);
+      MDB_val k{kRowNumberSize, row_key}, v{size, const_cast<char*>(image)};
+      int rc = mdb_cursor_put(append_, &k, &v, MDB_APPEND);
+      if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
+    }
     ++table_->next_row;
+    table_->next_row_written = false;
+    if (table_->view != nullptr) table_->view->Append(row, image);
+    char entry[kMaxEntry];
     for (const auto& index : table_->indexes) {
-      LEXI_RETURN_IF_ERROR(PutIndexEntry(*index, image, row));
+      index->codec.MakeEntry(image, row, entry);
+      if (index->pending == nullptr) {
+        const StoreOptions& options = file_->options();
+        index->pending = std::make_unique<PendingEntries>(index->codec.entry_size(),
+                                                          options.sort_budget, options.scratch_dir);
+      }
+      Status status = index->pending->Add(file_, index.get(), entry);
+      if (!status.ok()) {
+        file_->MarkBroken();
+        return status;
+      }
     }
     return Status::Ok();
   }
 
   Status Update(const char* image) {
-    if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
-    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false, 1 + table_->indexes.size()));
-    std::string old_image(table_->image_size, '\0');
-    uint64_t row = 0;
+    LEXI_RETURN_IF_ERROR(file_->FlushPending(table_));
+    LEXI_RETURN_IF_ERROR(Refresh());
+    const std::size_t size = table_->image_size;
+    std::string old_image(size, '\0');
+    uint32_t row = 0;
     LEXI_RETURN_IF_ERROR(CurrentRow(old_image.data(), &row));
-    std::string new_order_key;
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(size, false, 1 + table_->indexes.size()));
+    std::string new_order_entry;
     for (const auto& index : table_->indexes) {
-      std::string old_key = index->codec.Key(old_image.data(), row);
-      std::string new_key = index->codec.Key(image, row);
-      if (old_key != new_key) {
-        MDB_val ok = Val(old_key);
-        int rc = mdb_del(file_->txn(), index->dbi, &ok, nullptr);
-        if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+      std::string old_entry = index->codec.Entry(old_image.data(), row);
+      std::string new_entry = index->codec.Entry(image, row);
+      if (index.get() == index_) new_order_entry = new_entry;
+      if (old_entry == new_entry) continue;
+      LEXI_RETURN_IF_ERROR(DeleteEntry(*index, old_entry.data()));
+      LEXI_RETURN_IF_ERROR(PutEntry(index.get(), new_entry.data()));
+    }
+    if (table_->rows_kept) {
+      char row_key[kRowNumberSize];
+      PutRowNumber(row, row_key);
+      MDB_val rk{kRowNumberSize, row_key}, rv{size, const_cast<char*>(image)};
+      int rc = mdb_put(file_->txn(), table_->rows, &rk, &rv, 0);
+      if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
+    }
+    if (table_->view != nullptr) {
+      const std::size_t slot = table_->view->Find(row);
+      if (slot < table_->view->size()) table_->view->Replace(slot, image);
+    }
+    // The updated row stays current, wherever its new entry put it.
+    switch (order_) {
+      case Order::kIndex: {
+        LEXI_RETURN_IF_ERROR(EnsureCursor());
+        const std::size_t prefix = index_->codec.prefix_size();
+        MDB_val key{prefix, new_order_entry.data()};
+        return Settle(FindExact(key, new_order_entry.data() + prefix), Pos::kEnd);
       }
-      LEXI_RETURN_IF_ERROR(PutIndexEntry(*index, image, row));
-      if (index.get() == index_) new_order_key = new_key;
+      case Order::kRows: {
+        LEXI_RETURN_IF_ERROR(EnsureCursor());
+        char row_key[kRowNumberSize];
+        PutRowNumber(row, row_key);
+        key_ = MDB_val{kRowNumberSize, row_key};
+        return Settle(mdb_cursor_get(cursor_, &key_, &value_, MDB_SET_KEY), Pos::kEnd);
+      }
+      case Order::kView:
+        return Status::Ok();
     }
-    char row_key[kRowNumberSize];
-    PutRowNumber(row, row_key);
-    MDB_val rk{kRowNumberSize, row_key}, rv{table_->image_size, const_cast<char*>(image)};
-    int rc = mdb_put(file_->txn(), table_->rows, &rk, &rv, 0);
-    if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
-    if (index_ == nullptr) new_order_key.assign(row_key, kRowNumberSize);
-    // The updated row stays current, wherever its new key put it.
-    return SeekKey(new_order_key, MDB_SET_KEY, Pos::kEnd);
-  }
-
-  Status Delete() {
-    if (pos_ != Pos::kRow) return file_->Error("no current row in table " + table_->name);
-    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(table_->image_size, false, 1 + table_->indexes.size()));
-    std::string image(table_->image_size, '\0');
-    uint64_t row = 0;
-    LEXI_RETURN_IF_ERROR(CurrentRow(image.data(), &row));
-    std::string order_key(static_cast<char*>(key_.mv_data), key_.mv_size);
-    for (const auto& index : table_->indexes) {
-      std::string key = index->codec.Key(image.data(), row);
-      MDB_val ik = Val(key);
-      int rc = mdb_del(file_->txn(), index->dbi, &ik, nullptr);
-      if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
-    }
-    char row_key[kRowNumberSize];
-    PutRowNumber(row, row_key);
-    MDB_val rk{kRowNumberSize, row_key};
-    int rc = mdb_del(file_->txn(), table_->rows, &rk, nullptr);
-    if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
-    saved_ = order_key;
-    pos_ = Pos::kRemoved;
     return Status::Ok();
   }
 
+  Status Delete() {
+    LEXI_RETURN_IF_ERROR(file_->FlushPending(table_));
+    LEXI_RETURN_IF_ERROR(Refresh());
+    const std::size_t size = table_->image_size;
+    std::string image(size, '\0');
+    uint32_t row = 0;
+    LEXI_RETURN_IF_ERROR(CurrentRow(image.data(), &row));
+    if (order_ != Order::kView) SaveCurrent();
+    const std::string removed = saved_;
+    LEXI_RETURN_IF_ERROR(file_->BeforeWrite(size, false, 1 + table_->indexes.size()));
+    for (const auto& index : table_->indexes) {
+      LEXI_RETURN_IF_ERROR(DeleteEntry(*index, index->codec.Entry(image.data(), row).data()));
+    }
+    if (table_->rows_kept) {
+      char row_key[kRowNumberSize];
+      PutRowNumber(row, row_key);
+      MDB_val rk{kRowNumberSize, row_key};
+      int rc = mdb_del(file_->txn(), table_->rows, &rk, nullptr);
+      if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
+    }
+    if (table_->view != nullptr) {
+      const std::size_t slot = table_->view->Find(row);
+      if (slot < table_->view->size()) table_->view->Remove(slot);
+    }
+    saved_ = removed;
+    pos_ = Pos::kRemoved;
+    pinned_ = false;
+    return Status::Ok();
+  }
+
+  // No current row with this error.
+  Status NoRow() const { return file_->Error("no current row in table " + table_->name); }
+
  private:
-  MDB_dbi OrderDbi() const { return index_ != nullptr ? index_->dbi : table_->rows; }
+  static constexpr std::size_t kMaxEntry = 1024;  // prefix and duplicate, each at most 511
+
+  bool Fresh() const { return cursor_ != nullptr && entry_writes_ == file_->writes(); }
+  void Moved() {
+    pinned_ = false;
+    file_->UserMoved();
+  }
+  MDB_dbi OrderDbi() const { return order_ == Order::kIndex ? index_->dbi : table_->rows; }
+  const char* RunDup(uint32_t at) const { return run_first_ + at * index_->codec.dup_size(); }
+
+  // Keeps the current row's entry (index order) or row key (rows order) in saved_.
+  void SaveCurrent() {
+    if (order_ == Order::kIndex) {
+      saved_.assign(static_cast<const char*>(key_.mv_data), key_.mv_size);
+      saved_.append(RunDup(run_at_), index_->codec.dup_size());
+    } else {
+      saved_.assign(static_cast<const char*>(key_.mv_data), key_.mv_size);
+    }
+  }
+
+  // Before a positioning call: the index's waiting entries written, a cursor, and a position on
+  // a row re-found when the pointers to it are stale.
+  Status Prepare() {
+    if (order_ == Order::kIndex && index_->pending != nullptr) {
+      LEXI_RETURN_IF_ERROR(file_->FlushPending(index_));
+    }
+    LEXI_RETURN_IF_ERROR(EnsureCursor());
+    if (pos_ == Pos::kRow && entry_writes_ != file_->writes()) return Refind();
+    return Status::Ok();
+  }
+
+  // A current row with fresh pointers, for reads and writes of it.
+  Status Refresh() {
+    if (pos_ != Pos::kRow) return NoRow();
+    if (order_ == Order::kView) return Status::Ok();
+    if (Fresh()) return Status::Ok();
+    LEXI_RETURN_IF_ERROR(Prepare());
+    if (pos_ != Pos::kRow) return NoRow();
+    return Status::Ok();
+  }
+
+  // Finds the current row again from saved_ (it was pinned or suspended).
+  Status Refind() {
+    if (!pinned_) return file_->Error("lost the position in table " + table_->name);
+    std::string entry = saved_;
+    if (order_ == Order::kIndex) {
+      const std::size_t prefix = index_->codec.prefix_size();
+      if (entry.size() != index_->codec.entry_size()) return NoRow();
+      MDB_val key{prefix, entry.data()};
+      LEXI_RETURN_IF_ERROR(Settle(FindExact(key, entry.data() + prefix), Pos::kEnd));
+    } else {
+      key_ = MDB_val{entry.size(), entry.data()};
+      LEXI_RETURN_IF_ERROR(Settle(mdb_cursor_get(cursor_, &key_, &value_, MDB_SET_KEY), Pos::kEnd));
+    }
+    return Status::Ok();
+  }
 
   Status EnsureCursor() {
     if (cursor_ != nullptr) return Status::Ok();
@@ -270,43 +407,78 @@ class Handle : public CursorUser {
       cursor_ = nullptr;
       return file_->Broken("cannot read table " + table_->name, rc);
     }
-    if (resume_) {
-      resume_ = false;
-      if (pos_ == Pos::kRow) {
-        std::string key = saved_;
-        return SeekKey(key, MDB_SET_KEY, Pos::kEnd);
-      }
-    }
     return Status::Ok();
   }
 
-  Status PutIndexEntry(const IndexDef& index, const char* image, uint64_t row) {
-    char key[kMaxEntry], value[kMaxEntry];
-    if (index.codec.key_size() > kMaxEntry || index.codec.value_size() > kMaxEntry) {
-      return file_->Error("row of table " + table_->name + " too long for index " + index.name);
+  // Positions the cursor at the entry (key, dup) itself; its return code.
+  int FindExact(MDB_val key, const char* dup) {
+    MDB_val data{index_->codec.dup_size(), const_cast<char*>(dup)};
+    int rc = mdb_cursor_get(cursor_, &key, &data, MDB_GET_BOTH);
+    // The entry's own bytes may be the caller's: take the key and duplicate from the page.
+    if (rc == 0) rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_GET_CURRENT);
+    return rc;
+  }
+
+  int Get(MDB_cursor_op op) { return mdb_cursor_get(cursor_, &key_, &value_, op); }
+
+  // Positions the cursor at the first entry whose first `n` bytes are at least `bytes`.
+  Status SeekAtLeast(const char* bytes, std::size_t n) {
+    if (order_ != Order::kIndex) {  // rows order: keys are row numbers
+      key_ = MDB_val{n, const_cast<char*>(bytes)};
+      return Settle(Get(MDB_SET_RANGE), Pos::kEnd);
     }
-    index.codec.MakeKey(image, row, key);
-    index.codec.MakeValue(image, value);
-    MDB_val k{index.codec.key_size(), key}, v{index.codec.value_size(), value};
-    int rc = mdb_put(file_->txn(), index.dbi, &k, &v, 0);
-    if (rc != 0) return file_->Broken("cannot write index " + index.name, rc);
-    return Status::Ok();
+    const IndexCodec& codec = index_->codec;
+    const std::size_t prefix = codec.prefix_size();
+    if (n <= prefix) {
+      key_ = MDB_val{n, const_cast<char*>(bytes)};
+      return Settle(Get(MDB_SET_RANGE), Pos::kEnd);
+    }
+    // Within the key's duplicates; the rest of a shorter value reads as zero bytes, which come
+    // first.
+    char dup[kMaxEntry];
+    std::memset(dup, 0, codec.dup_size());
+    std::memcpy(dup, bytes + prefix, std::min(n, codec.entry_size()) - prefix);
+    MDB_val key{prefix, const_cast<char*>(bytes)};
+    MDB_val data{codec.dup_size(), dup};
+    int rc = mdb_cursor_get(cursor_, &key, &data, MDB_GET_BOTH_RANGE);
+    if (rc == 0) return Settle(Get(MDB_GET_CURRENT), Pos::kEnd);
+    if (rc != MDB_NOTFOUND) return Settle(rc, Pos::kEnd);
+    // No such key, or all its duplicates are lower: the first entry of a later key.
+    key_ = MDB_val{prefix, const_cast<char*>(bytes)};
+    rc = Get(MDB_SET_RANGE);
+    if (rc == 0 && std::memcmp(key_.mv_data, bytes, prefix) == 0) rc = Get(MDB_NEXT_NODUP);
+    return Settle(rc, Pos::kEnd);
   }
 
-  Status SeekKey(const std::string& key, MDB_cursor_op op, Pos not_found) {
-    key_ = Val(key);
-    return Settle(mdb_cursor_get(cursor_, &key_, &value_, op), not_found);
-  }
-
-  Status Get(MDB_cursor_op op, Pos not_found) {
-    return Settle(mdb_cursor_get(cursor_, &key_, &value_, op), not_found);
+  bool CurrentStartsWith(const std::string& bytes) const {
+    if (order_ != Order::kIndex) return false;
+    const std::size_t prefix = index_->codec.prefix_size();
+    const std::size_t head = std::min(bytes.size(), prefix);
+    if (std::memcmp(key_.mv_data, bytes.data(), head) != 0) return false;
+    return bytes.size() <= prefix ||
+           std::memcmp(RunDup(run_at_), bytes.data() + prefix, bytes.size() - prefix) == 0;
   }
 
   // Takes the outcome of a positioning call that filled key_ and value_.
   Status Settle(int rc, Pos not_found) {
+    Moved();
     if (rc == 0) {
       pos_ = Pos::kRow;
       entry_writes_ = file_->writes();
+      if (order_ == Order::kIndex) {
+        if (key_.mv_size != index_->codec.prefix_size() ||
+            value_.mv_size != index_->codec.dup_size()) {
+          pos_ = Pos::kEnd;
+          return file_->Error("file is damaged (index " + index_->name + ")");
+        }
+        run_first_ = static_cast<const char*>(value_.mv_data);
+        run_count_ = 1;
+        run_at_ = 0;
+        run_fetched_ = false;
+      } else if (key_.mv_size != kRowNumberSize || value_.mv_size != table_->image_size) {
+        pos_ = Pos::kEnd;
+        return file_->Error("file is damaged (table " + table_->name + ")");
+      }
       return Status::Ok();
     }
     pos_ = not_found;
@@ -314,22 +486,138 @@ class Handle : public CursorUser {
     return file_->Broken("cannot read table " + table_->name, rc);
   }
 
-  static constexpr std::size_t kMaxEntry = 4096;
+  // The run of duplicates around the current one, from the page that holds it; the cursor then
+  // stands on the run's last duplicate. A key with a single duplicate has no such page: LMDB
+  // keeps its value in the key's node (and the cursor's page of duplicates may be another
+  // key's), so the run is the row alone.
+  Status FetchRun() {
+    run_fetched_ = true;
+    std::size_t count = 0;
+    int rc = mdb_cursor_count(cursor_, &count);
+    if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
+    if (count <= 1) return Status::Ok();
+    MDB_val key, run{0, nullptr};
+    rc = mdb_cursor_get(cursor_, &key, &run, MDB_GET_MULTIPLE);
+    if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
+    const std::size_t dup = index_->codec.dup_size();
+    const char* first = static_cast<const char*>(run.mv_data);
+    if (first == nullptr || run_first_ < first || run.mv_size % dup != 0 ||
+        static_cast<std::size_t>(run_first_ - first) >= run.mv_size ||
+        static_cast<std::size_t>(run_first_ - first) % dup != 0) {
+      return file_->Error("file is damaged (index " + index_->name + ")");
+    }
+    run_at_ = static_cast<uint32_t>((run_first_ - first) / dup);
+    run_first_ = first;
+    run_count_ = static_cast<uint32_t>(run.mv_size / dup);
+    file_->NoteReads(run_count_ - 1);
+    return Status::Ok();
+  }
+
+  // The current row's image and row number.
+  Status CurrentRow(char* image, uint32_t* row) {
+    LEXI_RETURN_IF_ERROR(Refresh());
+    switch (order_) {
+      case Order::kIndex: {
+        const IndexCodec& codec = index_->codec;
+        const char* dup = RunDup(run_at_);
+        codec.Assemble(static_cast<const char*>(key_.mv_data), dup, image);
+        *row = GetRowNumber(dup + codec.key_size() - codec.prefix_size());
+        return Status::Ok();
+      }
+      case Order::kRows:
+        std::memcpy(image, value_.mv_data, table_->image_size);
+        *row = GetRowNumber(static_cast<const char*>(key_.mv_data));
+        return Status::Ok();
+      case Order::kView:
+        std::memcpy(image, table_->view->image(slot_), table_->image_size);
+        *row = table_->view->row(slot_);
+        return Status::Ok();
+    }
+    return Status::Ok();
+  }
+
+  Status DeleteEntry(const IndexDef& index, const char* entry) {
+    const std::size_t prefix = index.codec.prefix_size();
+    MDB_val key{prefix, const_cast<char*>(entry)};
+    MDB_val dup{index.codec.dup_size(), const_cast<char*>(entry + prefix)};
+    int rc = mdb_del(file_->txn(), index.dbi, &key, &dup);
+    if (rc == MDB_NOTFOUND) {
+      file_->MarkBroken();
+      return file_->Error("file is damaged (index " + index.name + " misses a row)");
+    }
+    if (rc != 0) return file_->Broken("cannot write index " + index.name, rc);
+    return Status::Ok();
+  }
+
+  Status PutEntry(IndexDef* index, const char* entry) {
+    const std::size_t prefix = index->codec.prefix_size();
+    MDB_val key{prefix, const_cast<char*>(entry)};
+    MDB_val dup{index->codec.dup_size(), const_cast<char*>(entry + prefix)};
+    int rc = mdb_put(file_->txn(), index->dbi, &key, &dup, 0);
+    if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
+    if (index->last_known && std::memcmp(entry, index->last_entry.data(), index->last_entry.size()) > 0) {
+      index->last_entry.assign(entry, index->codec.entry_size());
+    }
+    return Status::Ok();
+  }
+
+  // Moves in the insertion-order view.
+  Status ViewMove(MDB_cursor_op op) {
+    LEXI_RETURN_IF_ERROR(BuildInsertionView(file_, table_));
+    const InsertionView& view = *table_->view;
+    const std::size_t none = view.size();
+    std::size_t slot = none;
+    Pos not_found = Pos::kEnd;
+    switch (op) {
+      case MDB_FIRST:
+      case MDB_LAST:
+        slot = op == MDB_FIRST ? view.First() : view.Last();
+        not_found = Pos::kEmpty;
+        break;
+      case MDB_NEXT:
+        if (pos_ == Pos::kEnd) return Status::Ok();
+        if (pos_ == Pos::kBeginning || pos_ == Pos::kEmpty) return ViewMove(MDB_FIRST);
+        slot = view.NextFrom(slot_ + 1);
+        break;
+      case MDB_PREV:
+        if (pos_ == Pos::kBeginning) return Status::Ok();
+        if (pos_ == Pos::kEnd || pos_ == Pos::kEmpty) return ViewMove(MDB_LAST);
+        slot = slot_ == 0 ? none : view.PreviousFrom(slot_ - 1);
+        not_found = Pos::kBeginning;
+        break;
+      default:
+        return file_->Error("unsupported move");
+    }
+    pinned_ = false;
+    if (slot == none) {
+      pos_ = not_found;
+      return Status::Ok();
+    }
+    slot_ = slot;
+    pos_ = Pos::kRow;
+    return Status::Ok();
+  }
 
   DbFile* file_;
   TableDef* table_;
-  const IndexDef* index_ = nullptr;
+  IndexDef* index_ = nullptr;
+  Order order_ = Order::kRows;
   MDB_cursor* cursor_ = nullptr;
   MDB_cursor* append_ = nullptr;
   Pos pos_ = Pos::kEnd;
-  MDB_val key_{0, nullptr};    // the current entry, as the last positioning call found it,
-  MDB_val value_{0, nullptr};  // valid while file_->writes() equals entry_writes_
+  // The current entry, as the last positioning call found it, valid while file_->writes()
+  // equals entry_writes_: the key, and (index order) the run of duplicates holding the row.
+  MDB_val key_{0, nullptr};
+  MDB_val value_{0, nullptr};
   uint64_t entry_writes_ = 0;
-  std::size_t entry_key_size_ = kRowNumberSize;  // the sizes of the order's entries
-  std::size_t entry_value_size_;
-  std::string prefix_;
-  std::string saved_;
-  bool resume_ = false;
+  const char* run_first_ = nullptr;
+  uint32_t run_count_ = 0;
+  uint32_t run_at_ = 0;
+  bool run_fetched_ = false;  // the run is the page's (else just the row; the cursor is on it)
+  std::size_t slot_ = 0;      // view order: the row's slot
+  std::string prefix_;        // a seek's key bytes
+  std::string saved_;         // the current (or removed) row's entry or row key
+  bool pinned_ = false;       // saved_ holds the current row's
 };
 
 Status PlainError(const std::string& path, const std::string& what) {
@@ -379,6 +667,10 @@ struct TableStore::Impl {
     last = nullptr;
     handles[static_cast<std::size_t>(handle)].reset();
     if (InUse(file)) return Status::Ok();
+    if (file->temporary()) {  // kept open for the next opening of the file
+      file->Idle();
+      return Status::Ok();
+    }
     Status status = file->Close();
     for (auto it = files.begin(); it != files.end(); ++it) {
       if (it->second.get() == file) {
@@ -431,16 +723,25 @@ Status TableStore::OpenTable(const std::string& path, const std::string& table, 
     std::unique_ptr<DbFile> file;
     LEXI_RETURN_IF_ERROR(DbFile::Open(path, mode, impl_->options, &impl_->stats, &file));
     it = impl_->files.emplace(file_key, std::move(file)).first;
+  } else if (it->second->temporary() != (mode == OpenMode::kTemporary)) {
+    return it->second->Error(it->second->temporary() ? "already open as a temporary file"
+                                                     : "already open as a database");
   } else if (it->second->read_only() && mode == OpenMode::kReadWrite) {
     return it->second->Error("already open read-only");
+  } else if (it->second->idle()) {
+    LEXI_RETURN_IF_ERROR(it->second->Wake());
   }
   DbFile* file = it->second.get();
   TableDef* def = nullptr;
   Status status = file->OpenTable(table, layout, &def);
   if (!status.ok()) {
     if (!impl_->InUse(file)) {
-      (void)file->Close();
-      impl_->files.erase(it);
+      if (file->temporary()) {
+        file->Idle();
+      } else {
+        (void)file->Close();
+        impl_->files.erase(it);
+      }
     }
     return status;
   }
@@ -472,7 +773,7 @@ Status TableStore::CreateIndex(int handle, const std::string& name, bool /*uniqu
   }
   IndexDef* index = nullptr;
   LEXI_RETURN_IF_ERROR(file->AddIndex(table, name, columns, &index));
-  Status built = BuildIndex(file, *table, *index);
+  Status built = BuildIndex(file, table, index);
   // A half-built index, once committed, would miss rows: the file is broken, as after any
   // failed write, so that it is never committed.
   if (!built.ok()) file->MarkBroken();
@@ -482,6 +783,20 @@ Status TableStore::CreateIndex(int handle, const std::string& name, bool /*uniqu
 Status TableStore::SetIndex(int handle, const std::string& name) {
   LEXI_HANDLE(h, handle);
   return h->SetIndex(name);
+}
+
+Status TableStore::KeepRowsInIndexesOnly(int handle) {
+  LEXI_HANDLE(h, handle);
+  TableDef* table = h->table();
+  if (!table->rows_kept) return Status::Ok();
+  for (const auto& other : impl_->handles) {
+    if (other != nullptr && other->table() == table) other->SuspendCursor();
+  }
+  LEXI_RETURN_IF_ERROR(h->file()->DropRows(table));
+  for (const auto& other : impl_->handles) {
+    if (other != nullptr && other->table() == table) other->RowsDropped();
+  }
+  return Status::Ok();
 }
 
 Status TableStore::MoveFirst(int handle) {
@@ -506,12 +821,22 @@ Status TableStore::MovePrevious(int handle) {
 
 Status TableStore::SeekEqual(int handle, const std::vector<KeyValue>& values) {
   LEXI_HANDLE(h, handle);
-  return h->Seek(values, true);
+  return h->Seek(values.data(), values.size(), true);
 }
 
 Status TableStore::SeekGreaterOrEqual(int handle, const std::vector<KeyValue>& values) {
   LEXI_HANDLE(h, handle);
-  return h->Seek(values, false);
+  return h->Seek(values.data(), values.size(), false);
+}
+
+Status TableStore::SeekEqual(int handle, std::initializer_list<KeyValue> values) {
+  LEXI_HANDLE(h, handle);
+  return h->Seek(values.begin(), values.size(), true);
+}
+
+Status TableStore::SeekGreaterOrEqual(int handle, std::initializer_list<KeyValue> values) {
+  LEXI_HANDLE(h, handle);
+  return h->Seek(values.begin(), values.size(), false);
 }
 
 bool TableStore::AtEnd(int handle) const {
@@ -529,6 +854,16 @@ Status TableStore::ReadRow(int handle, char* image) {
   return h->Read(image);
 }
 
+Status TableStore::ReadColumns(int handle, uint64_t columns, char* image) {
+  LEXI_HANDLE(h, handle);
+  return h->ReadColumns(columns, image);
+}
+
+Status TableStore::ReadRows(int handle, char* images, int max, int* count) {
+  LEXI_HANDLE(h, handle);
+  return h->ReadRows(images, max, count);
+}
+
 Status TableStore::InsertRow(int handle, const char* image) {
   LEXI_HANDLE(h, handle);
   return h->Insert(image);
@@ -536,23 +871,32 @@ Status TableStore::InsertRow(int handle, const char* image) {
 
 Status TableStore::UpdateRow(int handle, const char* image) {
   LEXI_HANDLE(h, handle);
+  if (h->pos() != Pos::kRow) return h->NoRow();
   return h->Update(image);
 }
 
 Status TableStore::DeleteRow(int handle) {
   LEXI_HANDLE(h, handle);
+  if (h->pos() != Pos::kRow) return h->NoRow();
   return h->Delete();
 }
 
 Status TableStore::RowCount(int handle, int32_t* count) {
   LEXI_HANDLE(h, handle);
   DbFile* file = h->file();
+  TableDef* table = h->table();
   if (file->txn() == nullptr) return file->Error("unusable after an earlier failure");
+  MDB_dbi dbi = table->rows;
+  if (!table->rows_kept) {
+    IndexDef* first = table->indexes.front().get();
+    LEXI_RETURN_IF_ERROR(file->FlushPending(first));
+    dbi = first->dbi;
+  }
   MDB_stat stat;
-  int rc = mdb_stat(file->txn(), h->table()->rows, &stat);
-  if (rc != 0) return file->Broken("cannot read table " + h->table()->name, rc);
+  int rc = mdb_stat(file->txn(), dbi, &stat);
+  if (rc != 0) return file->Broken("cannot read table " + table->name, rc);
   if (stat.ms_entries > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
-    return file->Error("table " + h->table()->name + " has too many rows to count");
+    return file->Error("table " + table->name + " has too many rows to count");
   }
   *count = static_cast<int32_t>(stat.ms_entries);
   return Status::Ok();

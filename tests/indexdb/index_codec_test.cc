@@ -1,6 +1,6 @@
 // Index entry byte forms: the key forms byte for byte (they are the file format), memcmp order is
-// the column value order, and key plus value give the row image back; a float64 column through
-// the store (the searcher's scores).
+// the column value order, and an entry cut into its LMDB key and duplicate gives the row image
+// back, whole or column by column; a float64 column through the store (the searcher's scores).
 #include "indexdb/index_codec.h"
 
 #include <algorithm>
@@ -81,9 +81,9 @@ TEST(KeyFormTest, FormsAreTheFileFormatAndComeBack) {
     EXPECT_EQ(GetKeyFloat64(form), std::bit_cast<uint64_t>(c.value));
   }
   char row[kRowNumberSize];
-  PutRowNumber(0x0102030405060708ull, row);
-  EXPECT_EQ(std::string(row, 8), Bytes({1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(GetRowNumber(row), 0x0102030405060708ull);
+  PutRowNumber(0x01020304u, row);
+  EXPECT_EQ(std::string(row, 4), Bytes({1, 2, 3, 4}));
+  EXPECT_EQ(GetRowNumber(row), 0x01020304u);
 }
 
 TEST(IndexCodecTest, KeysOrderLikeValuesAndRowsComeBackWhole) {
@@ -91,22 +91,39 @@ TEST(IndexCodecTest, KeysOrderLikeValuesAndRowsComeBackWhole) {
   const double scores[] = {-1e300, -2.5, -0.0, 0.0, 1e-300, 0.75, 3.0, 1e300};
   const int16_t smalls[] = {-32768, -2, -1, 0, 1, 2, 300, 32767};
   const int32_t bigs[] = {-2147483647 - 1, -70000, -1, 0, 1, 65536, 70000, 2147483647};
-  for (const std::vector<int>& columns :
-       {std::vector<int>{0}, std::vector<int>{2}, std::vector<int>{3}, std::vector<int>{1, 3, 0}}) {
-    IndexCodec codec(MixedLayout(), columns);
-    std::vector<std::string> keys;
+  struct Case {
+    std::vector<int> columns;
+    std::size_t prefix;  // bytes of the entry in the LMDB key
+  };
+  // Text keys whole; numbers by their top two bytes, so that an int32 and a float64 are cut in
+  // two between the key and the duplicate.
+  for (const Case& c : {Case{{0}, 2}, Case{{2}, 2}, Case{{3}, 2}, Case{{1, 3, 0}, 3}}) {
+    IndexCodec codec(MixedLayout(), c.columns);
+    EXPECT_EQ(codec.prefix_size(), c.prefix);
+    EXPECT_EQ(codec.entry_size(), 17u + kRowNumberSize);
+    std::vector<std::string> entries;
     for (int i = 0; i < 8; ++i) {
       std::string image = MixedImage(scores[i], i % 2 ? "AB" : "XYZ", smalls[i], bigs[i]);
-      std::string key = codec.Key(image.data(), 5);
-      std::string value(codec.value_size(), '\0');
-      codec.MakeValue(image.data(), value.data());
+      std::string entry = codec.Entry(image.data(), 5);
+      EXPECT_EQ(codec.RowOf(entry.data()), 5u);
+      // The two parts as the file holds them, apart in memory.
+      const std::string prefix = entry.substr(0, codec.prefix_size());
+      const std::string dup = entry.substr(codec.prefix_size());
       std::string back(17, '\0');
-      codec.Assemble(key.data(), value.data(), back.data());
+      codec.Assemble(prefix.data(), dup.data(), back.data());
       EXPECT_EQ(back, image) << "row " << i;
-      keys.push_back(key);
+      for (int column = 0; column < 4; ++column) {
+        std::string one(17, '*');
+        codec.AssembleColumns(prefix.data(), dup.data(), uint64_t{1} << column, one.data());
+        const std::size_t at = MixedLayout().Offset(static_cast<std::size_t>(column));
+        const std::size_t size = MixedLayout().Offset(static_cast<std::size_t>(column) + 1) - at;
+        EXPECT_EQ(one.substr(at, size), image.substr(at, size)) << "column " << column;
+        EXPECT_EQ(one.substr(0, at) + one.substr(at + size), std::string(17 - size, '*'));
+      }
+      entries.push_back(entry);
     }
-    if (columns.size() == 1) {
-      EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    if (c.columns.size() == 1) {
+      EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end()));
     }
   }
 }

@@ -359,8 +359,8 @@ TEST_F(StoreTest, MapGrowsAsTheFileGrows) {
     int indexed = Open(store, "Indexed");
     int plain = Open(store, "Plain");
     ASSERT_TRUE(store.CreateIndex(indexed, "ByB", false, {"B"}).ok());
-    for (int32_t i = 0; i < 40000; ++i) {
-      Insert(store, indexed, {"I", 0, (i * 7919) % 40000});
+    for (int32_t i = 0; i < 80000; ++i) {
+      Insert(store, indexed, {"I", 0, (i * 7919) % 80000});
       Insert(store, plain, {"P", 0, i});
     }
     ASSERT_TRUE(store.CreateIndex(plain, "ByName", false, {"Name", "B"}).ok());
@@ -372,14 +372,14 @@ TEST_F(StoreTest, MapGrowsAsTheFileGrows) {
   int h = Open(reader, "Indexed", OpenMode::kReadOnly);
   ASSERT_TRUE(reader.SetIndex(h, "ByB").ok());
   std::vector<int32_t> got = AllB(reader, h);
-  ASSERT_EQ(got.size(), 40000u);
-  for (int32_t i = 0; i < 40000; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
+  ASSERT_EQ(got.size(), 80000u);
+  for (int32_t i = 0; i < 80000; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
   int p = Open(reader, "Plain", OpenMode::kReadOnly);
   ASSERT_TRUE(reader.SetIndex(p, "ByName").ok());
-  EXPECT_EQ(AllB(reader, p).size(), 40000u);
+  EXPECT_EQ(AllB(reader, p).size(), 80000u);
 }
 
-// In memory (one sort of many buckets) and in 21 runs merged from files.
+// In memory (one sort of many buckets) and in 19 runs merged from files.
 TEST_F(StoreTest, IndexBuildSortsInMemoryAndInRuns) {
   for (std::size_t budget : {StoreOptions().sort_budget, std::size_t{64 * 1024}}) {
     SCOPED_TRACE(budget);
@@ -392,14 +392,14 @@ TEST_F(StoreTest, IndexBuildSortsInMemoryAndInRuns) {
       rows.push_back({name, static_cast<int16_t>(random() % 7 - 3), i});
     }
     StoreOptions options = Options();
-    options.sort_budget = budget;  // 64 KB: about 1400 keys a run
+    options.sort_budget = budget;  // 64 KB: about 1600 entries a run
     TableStore store(options);
     int h = Open(store);
     for (const SmallRow& row : rows) Insert(store, h, row);
     Status built = store.CreateIndex(h, "ByNameA", false, {"Name", "A"});
     ASSERT_TRUE(built.ok()) << built.message();
     if (budget < 1000000) {
-      EXPECT_GE(store.stats().runs_spilled, 20u);
+      EXPECT_GE(store.stats().runs_spilled, 18u);
     } else {
       EXPECT_EQ(store.stats().runs_spilled, 0u);
     }
