@@ -23,7 +23,8 @@ namespace {
 constexpr const char* kSchemaDb = "_Schema";
 constexpr const char* kFormatKey = "format";
 constexpr const char* kIndexesOnly = "indexes";
-constexpr unsigned kIndexFlags = MDB_DUPSORT | MDB_DUPFIXED;
+// An index entry's block key and duplicate together: one entry must fit a block.
+constexpr std::size_t kMaxBlockEntry = 2000;
 
 // A temporary file's transactions: a small map, and commits early enough that one transaction
 // never needs more of it than the headroom.
@@ -301,13 +302,16 @@ Status DbFile::Commit() {
 Status DbFile::WriteRowNumbers() {
   if (temporary_ || read_only_) return Status::Ok();
   for (auto& [name, table] : tables_) {
-    if (table->next_row_written) continue;
-    const std::string key = "next:" + name;
-    const std::string text = std::to_string(table->next_row);
-    MDB_val k = Val(key), v = Val(text);
-    int rc = mdb_put(txn_, schema_, &k, &v, 0);
-    if (rc != 0) return Broken("cannot write the catalogue", rc);
-    table->next_row_written = true;
+    if (table->numbers_written) continue;
+    std::vector<std::pair<std::string, std::string>> values{
+        {"next:" + name, std::to_string(table->next_row)}};
+    if (!table->rows_kept) values.emplace_back("count:" + name, std::to_string(table->row_count));
+    for (const auto& [key, text] : values) {
+      MDB_val k = Val(key), v = Val(text);
+      int rc = mdb_put(txn_, schema_, &k, &v, 0);
+      if (rc != 0) return Broken("cannot write the catalogue", rc);
+    }
+    table->numbers_written = true;
   }
   return Status::Ok();
 }
@@ -360,9 +364,8 @@ Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries
 }
 
 Status DbFile::FlushPending(IndexDef* index) {
-  if (index->pending == nullptr) return Status::Ok();
-  std::unique_ptr<PendingEntries> pending = std::move(index->pending);
-  Status status = pending->Flush(this, index);
+  if (index->pending == nullptr || index->pending->empty()) return Status::Ok();
+  Status status = index->pending->Flush(this, index);
   // Entries that never reached the index would be missing from it once committed.
   if (!status.ok()) MarkBroken();
   return status;
@@ -446,15 +449,17 @@ IndexDef* TableDef::FindIndex(const std::string& name) {
 
 namespace {
 
-// Reads the decimal row number `text`; 0 when it is not one.
-uint32_t ParseRowNumber(const std::string& text) {
-  if (text.empty() || text.size() > 10) return 0;
+constexpr uint64_t kNotANumber = UINT64_MAX;
+
+// Reads the decimal number `text`; kNotANumber when it is not one.
+uint64_t ParseNumber(const std::string& text) {
+  if (text.empty() || text.size() > 18) return kNotANumber;
   uint64_t value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return kNotANumber;
     value = value * 10 + static_cast<uint64_t>(c - '0');
   }
-  return value <= UINT32_MAX ? static_cast<uint32_t>(value) : 0;
+  return value;
 }
 
 }  // namespace
@@ -488,7 +493,7 @@ Status DbFile::OpenTable(const std::string& name, const Layout& layout, TableDef
       MDB_val nv = Val(text);
       rc = mdb_put(txn_, schema_, &k, &nv, 0);
       if (rc != 0) return Broken("cannot create table " + name, rc);
-      table->next_row_written = false;
+      table->numbers_written = false;
     } else if (rc != 0) {
       return Broken("cannot read the catalogue", rc);
     } else if (std::string(static_cast<char*>(v.mv_data), v.mv_size) != text) {
@@ -502,14 +507,26 @@ Status DbFile::OpenTable(const std::string& name, const Layout& layout, TableDef
     } else if (rc != MDB_NOTFOUND) {
       return Broken("cannot read the catalogue", rc);
     }
-    std::string next_key = "next:" + name;
-    MDB_val nk = Val(next_key);
-    rc = mdb_get(txn_, schema_, &nk, &v);
-    if (rc == 0) {
-      table->next_row = ParseRowNumber(std::string(static_cast<char*>(v.mv_data), v.mv_size));
-      if (table->next_row == 0) return Error("file is damaged (table " + name + ")");
-    } else if (rc != MDB_NOTFOUND) {
-      return Broken("cannot read the catalogue", rc);
+    for (const char* what : {"next:", "count:"}) {
+      std::string number_key = what + name;
+      MDB_val nk = Val(number_key);
+      rc = mdb_get(txn_, schema_, &nk, &v);
+      if (rc == MDB_NOTFOUND) {
+        // A table kept in its indexes has both numbers from its first commit on.
+        if (!table->rows_kept) return Error("file is damaged (table " + name + ")");
+        continue;
+      }
+      if (rc != 0) return Broken("cannot read the catalogue", rc);
+      const std::string text(static_cast<char*>(v.mv_data), v.mv_size);
+      const uint64_t number = ParseNumber(text);
+      if (number == kNotANumber || (what[0] == 'n' && (number == 0 || number > UINT32_MAX))) {
+        return Error("file is damaged (table " + name + ")");
+      }
+      if (what[0] == 'n') {
+        table->next_row = static_cast<uint32_t>(number);
+      } else {
+        table->row_count = number;
+      }
     }
   }
   if (table->rows_kept) {
@@ -544,7 +561,7 @@ Status DbFile::OpenTable(const std::string& name, const Layout& layout, TableDef
 }
 
 Status DbFile::OpenIndexDb(const std::string& db_name, bool create, MDB_dbi* dbi) {
-  unsigned flags = kIndexFlags | (create ? MDB_CREATE : 0u);
+  unsigned flags = create ? MDB_CREATE : 0u;
   int rc = mdb_dbi_open(txn_, db_name.c_str(), flags, dbi);
   if (rc != 0) {
     return rc == MDB_INCOMPATIBLE ? Error("file is damaged (index " + db_name + ")")
@@ -583,6 +600,7 @@ Status DbFile::LoadIndexes(TableDef* table) {
     }
     if (!status.ok()) break;
     index->codec = IndexCodec(table->layout, index->columns);
+    index->blocks = IndexBlocks(&index->codec);
     status = OpenIndexDb(table->name + "." + index->name, !read_only_, &index->dbi);
     if (!status.ok()) break;
     table->indexes.push_back(std::move(index));
@@ -601,8 +619,10 @@ Status DbFile::AddIndex(TableDef* table, const std::string& name, const std::vec
   index->name = name;
   index->columns = columns;
   index->codec = IndexCodec(table->layout, columns);
+  index->blocks = IndexBlocks(&index->codec);
   const auto most = static_cast<std::size_t>(mdb_env_get_maxkeysize(env_));
-  if (index->codec.prefix_size() > most || index->codec.dup_size() > most) {
+  if (index->blocks.order_size() > most ||
+      index->blocks.order_size() + index->codec.dup_size() > kMaxBlockEntry) {
     return Error("rows of table " + table->name + " are too long for index " + name);
   }
   if (!temporary_) {
@@ -627,10 +647,15 @@ Status DbFile::DropRows(TableDef* table) {
   }
   if (!users_pinned_) PinUsers();
   ++writes_;
-  int rc = mdb_drop(txn_, table->rows, 1);
+  MDB_stat stat;
+  int rc;
+  rc = mdb_stat(txn_, table->rows, &stat);
+  if (rc != 0) return Broken("cannot read table " + table->name, rc);
+  table->row_count = stat.ms_entries;
+  rc = mdb_drop(txn_, table->rows, 1);
   if (rc != 0) return Broken("cannot write table " + table->name, rc);
   table->rows_kept = false;
-  table->next_row_written = false;
+  table->numbers_written = false;
   if (!temporary_) {
     std::string key = "rows:" + table->name;
     MDB_val k = Val(key), v{std::strlen(kIndexesOnly), const_cast<char*>(kIndexesOnly)};

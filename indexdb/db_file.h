@@ -5,10 +5,11 @@
 // The catalogue lives in the sub-database "_Schema": "format" holds the file format's number
 // (kFileFormat; a file without it, or with another, is refused), "table:<T>" T's layout,
 // "rows:<T>" the word "indexes" when T's rows are kept only in its indexes, "next:<T>" T's next
-// row number, and "index:<T>.<I>" the key columns of index I. Table T's rows are in
-// sub-database "<T>" keyed by a 4-byte big-endian row number (none for a table kept in its
-// indexes); index I is sub-database "<T>.<I>", its entries split into an LMDB key and sorted
-// fixed-size duplicates (index_codec.h), so scans through an index never visit the rows.
+// row number, "count:<T>" the row count of a table kept in its indexes, and "index:<T>.<I>" the
+// key columns of index I. Table T's rows are in sub-database "<T>" keyed by a 4-byte big-endian
+// row number (none for a table kept in its indexes); index I is sub-database "<T>.<I>", its
+// entries, each holding the whole row (index_codec.h), in blocks (index_blocks.h), so scans
+// through an index never visit the rows.
 //
 // Write transactions are committed on close and whenever enough has been written since the
 // last commit (the commit thresholds of StoreOptions), so neither the dirty-page list nor the map
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "common/base/status.h"
+#include "indexdb/index_blocks.h"
 #include "indexdb/index_codec.h"
 #include "indexdb/index_writer.h"
 #include "indexdb/insertion_view.h"
@@ -43,7 +45,7 @@
 namespace lexi {
 
 // The number of the file format written and read. Format 1 (before the catalogue held one) kept
-// every row three times: as a row and in full in both indexes, each entry with a node of its own.
+// every row apart and in full in each index, each entry an LMDB record of its own.
 inline constexpr int kFileFormat = 2;
 
 struct IndexDef {
@@ -51,7 +53,8 @@ struct IndexDef {
   std::vector<int> columns;  // key columns, as positions in the table's layout
   MDB_dbi dbi = 0;
   IndexCodec codec;
-  // Entries of inserted rows not yet written (index_writer.h); null while there are none.
+  IndexBlocks blocks;  // over `codec`
+  // Entries of inserted rows not yet written (index_writer.h); null before the first insert.
   std::unique_ptr<PendingEntries> pending;
   // The highest entry the index may hold (writes raise it; deletes leave it): an entry above it
   // can be appended. Known once `last_known`.
@@ -66,7 +69,9 @@ struct TableDef {
   bool rows_kept = true;  // false: the rows are only in the indexes
   MDB_dbi rows = 0;       // the rows sub-database, when kept
   uint32_t next_row = 1;
-  bool next_row_written = true;  // the catalogue holds next_row
+  // Rows of a table kept in its indexes (the others count their rows sub-database's).
+  uint64_t row_count = 0;
+  bool numbers_written = true;  // the catalogue holds next_row and row_count
   std::vector<std::unique_ptr<IndexDef>> indexes;
   // The insertion order of a table kept in its indexes, once a handle asked for it.
   std::unique_ptr<InsertionView> view;

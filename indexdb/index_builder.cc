@@ -43,26 +43,25 @@ Status ScanIndex(DbFile* file, const TableDef& table, const IndexDef& source, Vi
   int rc = mdb_cursor_open(file->txn(), source.dbi, &cursor);
   if (rc != 0) return file->Broken("cannot read index " + source.name, rc);
   std::string image(table.image_size, '\0');
-  std::string entry(codec.entry_size(), '\0');
-  MDB_val key, dup;
+  BlockPosition block;
   Status status;
   std::size_t read = 0;
-  for (rc = mdb_cursor_get(cursor, &key, &dup, MDB_FIRST); rc == 0 && status.ok();
-       rc = mdb_cursor_get(cursor, &key, &dup, MDB_NEXT)) {
-    if (key.mv_size != codec.prefix_size() || dup.mv_size != codec.dup_size()) {
-      status = file->Error("file is damaged (index " + source.name + ")");
-      break;
+  for (rc = source.blocks.Move(cursor, MDB_FIRST, &block); rc == 0 && status.ok();
+       rc = source.blocks.Move(cursor, MDB_NEXT, &block)) {
+    if ((read += block.count) >= DbFile::kReadsPerCheck) {
+      read = 0;
+      file->ReleaseMappedPages();
     }
-    if (++read % DbFile::kReadsPerCheck == 0) file->ReleaseMappedPages();
-    const char* prefix = static_cast<const char*>(key.mv_data);
-    const char* rest = static_cast<const char*>(dup.mv_data);
-    codec.Assemble(prefix, rest, image.data());
-    std::memcpy(entry.data(), prefix, codec.prefix_size());
-    std::memcpy(entry.data() + codec.prefix_size(), rest, codec.dup_size());
-    status = visit(image.data(), codec.RowOf(entry.data()));
+    const char* prefix = static_cast<const char*>(block.key.mv_data);
+    for (uint32_t i = 0; i < block.count && status.ok(); ++i) {
+      const char* dup = source.blocks.Dup(block, i);
+      codec.Assemble(prefix, dup, image.data());
+      status = visit(image.data(), GetRowNumber(dup + codec.key_size() - codec.prefix_size()));
+    }
   }
   mdb_cursor_close(cursor);
   if (!status.ok()) return status;
+  if (rc == MDB_CORRUPTED) return file->Error("file is damaged (index " + source.name + ")");
   if (rc != 0 && rc != MDB_NOTFOUND) return file->Broken("cannot read index " + source.name, rc);
   return Status::Ok();
 }

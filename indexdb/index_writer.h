@@ -1,8 +1,8 @@
 // Writing entries into an index, and the entries of inserted rows that wait to be written.
 //
 // IndexWriter puts entries that come in key order: those after the index's last entry are
-// appended (LMDB's append modes, the duplicates of one key in one call), which fills every page
-// and leaves it full; any other goes in by an ordinary put.
+// gathered into whole blocks (index_blocks.h) appended in one LMDB call each, which fills every
+// page and leaves it full; any other is put into its block.
 //
 // PendingEntries holds the entries that inserts gave an index since it was last read. Inserts
 // cost little that way: a chunk of entries that came in key order after the index's last entry
@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/base/status.h"
 #include "indexdb/mapped_array.h"
@@ -43,6 +44,9 @@ class IndexWriter {
 
   // Writes one entry (the index's entry_size bytes). Entries should come in key order.
   Status Write(const char* entry);
+  // Writes `count` entries side by side at `entries`. REQUIRES: in ascending order, the first
+  // above every entry of the index.
+  Status WriteAscending(const char* entries, std::size_t count);
   // Writes what is held back (the duplicates gathered for one call). Call once after the last
   // Write; the destructor does not.
   Status Finish();
@@ -50,16 +54,18 @@ class IndexWriter {
  private:
   class Cursor;
   Status PutOne(const char* entry);
+  Status StartBlock(const char* entry);
   Status AppendGathered();
 
   DbFile* file_;
   IndexDef* index_;
   std::unique_ptr<Cursor> cursor_;
-  // Duplicates of one key appended in one call: the key, and the duplicates side by side.
+  // The block being gathered for appending: its key and its entries' duplicates side by side.
   std::string gathered_key_;
-  MappedArray<char> gathered_;
+  std::string gathered_;
   std::size_t gathered_count_ = 0;
-  bool gathered_new_key_ = false;  // the key is after the index's last key
+  bool gathered_replaces_ = false;  // it is the index's last block, topped up
+  bool topped_up_ = false;          // the index's last block was looked at
 };
 
 class PendingEntries {
@@ -78,6 +84,10 @@ class PendingEntries {
   std::size_t count() const { return count_; }
   // Takes one entry of `index` (of `file`); may append a full chunk to the index at once.
   Status Add(DbFile* file, IndexDef* index, const char* entry);
+  // The same in two steps, for an entry made in place: Slot() is where the next entry's
+  // entry_size bytes go, Added takes them.
+  char* Slot();
+  Status Added(DbFile* file, IndexDef* index);
   // Writes every entry held into the index, in key order; empty afterwards (also on failure).
   Status Flush(DbFile* file, IndexDef* index);
 
@@ -85,11 +95,13 @@ class PendingEntries {
   Status TakeChunk(DbFile* file, IndexDef* index);
   Status MoveChunkToSort(DbFile* file, IndexDef* index);
   Status MergeSorted(DbFile* file, IndexDef* index);
+  Status WriteChunkSorted(DbFile* file, IndexDef* index);
 
   const std::size_t entry_size_;
   const std::size_t sort_budget_;
   const std::string scratch_dir_;
   const bool build_;
+  const std::size_t capacity_;  // entries of a chunk
   std::size_t count_ = 0;
   // The chunk being filled, and whether its entries so far came in key order.
   MappedArray<char> chunk_;
@@ -97,6 +109,7 @@ class PendingEntries {
   bool chunk_in_order_ = true;
   std::unique_ptr<RecordSorter> sorter_;  // chunks that wait for the merge
   std::size_t sorted_ = 0;                // entries in it
+  std::vector<uint32_t> order_;           // of the chunk's entries, for a flush of the chunk alone
 };
 
 }  // namespace lexi

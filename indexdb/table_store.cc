@@ -5,12 +5,10 @@
 // or just after a removed row (the removed row's entry is kept so MoveNext and MovePrevious find
 // its neighbours).
 //
-// In an index, a position on a row is the LMDB cursor's key and a run of the key's duplicates
-// side by side in one page (LMDB hands out a page of them at once), with the row's place in the
-// run: MoveNext within the run costs no LMDB call. The LMDB cursor then stands on the run's last
-// duplicate (or on the row itself until the run is fetched). Pointers into pages are good until
-// the file is next written: before each write the handle keeps a copy of its entry (PinPosition),
-// and a handle whose pointers are stale finds its entry again from the copy.
+// In an index, a position on a row is a block of entries (index_blocks.h), where the LMDB cursor
+// stands, and the row's place in it: moves within the block cost no LMDB call. Pointers into
+// pages are good until the file is next written: before each write the handle keeps a copy of
+// its entry (PinPosition), and a handle whose pointers are stale finds its entry again from it.
 #include "indexdb/table_store.h"
 
 #include <fcntl.h>
@@ -34,6 +32,49 @@ namespace {
 
 enum class Pos { kRow, kEnd, kBeginning, kEmpty, kRemoved };
 enum class Order { kRows, kIndex, kView };
+
+// A cursor on one index for the length of one write.
+class IndexCursor {
+ public:
+  IndexCursor(DbFile* file, const IndexDef& index) : file_(file), index_(index) {
+    rc_ = mdb_cursor_open(file->txn(), index.dbi, &cursor_);
+    if (rc_ != 0) cursor_ = nullptr;
+  }
+  ~IndexCursor() {
+    if (cursor_ != nullptr) mdb_cursor_close(cursor_);
+  }
+  IndexCursor(const IndexCursor&) = delete;
+  IndexCursor& operator=(const IndexCursor&) = delete;
+
+  Status Remove(const char* entry) {
+    if (cursor_ == nullptr) return file_->Broken("cannot write index " + index_.name, rc_);
+    return Result(index_.blocks.Remove(cursor_, entry));
+  }
+  Status Insert(IndexDef* index, const char* entry) {
+    if (cursor_ == nullptr) return file_->Broken("cannot write index " + index_.name, rc_);
+    LEXI_RETURN_IF_ERROR(Result(index_.blocks.Insert(cursor_, entry)));
+    if (index->last_known && std::memcmp(entry, index->last_entry.data(),
+                                         index->last_entry.size()) > 0) {
+      index->last_entry.assign(entry, index->codec.entry_size());
+    }
+    return Status::Ok();
+  }
+
+ private:
+  Status Result(int rc) {
+    if (rc == 0) return Status::Ok();
+    if (rc == MDB_NOTFOUND || rc == MDB_CORRUPTED) {
+      file_->MarkBroken();
+      return file_->Error("file is damaged (index " + index_.name + ")");
+    }
+    return file_->Broken("cannot write index " + index_.name, rc);
+  }
+
+  DbFile* file_;
+  const IndexDef& index_;
+  MDB_cursor* cursor_ = nullptr;
+  int rc_ = 0;
+};
 
 class Handle : public CursorUser {
  public:
@@ -88,11 +129,11 @@ class Handle : public CursorUser {
     pos_ = Pos::kEnd;
   }
 
-  // The scan's step: within the run of duplicates at hand without an LMDB call. Small, so that
-  // it is inlined.
+  // The scan's step: within the block at hand without an LMDB call. Small, so that it is
+  // inlined.
   Status Next() {
-    if (order_ == Order::kIndex && pos_ == Pos::kRow && run_at_ + 1 < run_count_ && Fresh()) {
-      ++run_at_;
+    if (order_ == Order::kIndex && pos_ == Pos::kRow && block_.at + 1 < block_.count && Fresh()) {
+      ++block_.at;
       Moved();
       return Status();
     }
@@ -110,33 +151,25 @@ class Handle : public CursorUser {
       case MDB_NEXT:
         if (pos_ == Pos::kEnd) return Status::Ok();
         if (pos_ == Pos::kBeginning || pos_ == Pos::kEmpty) return Move(MDB_FIRST);
-        if (pos_ == Pos::kRemoved) return SeekAtLeast(saved_.data(), saved_.size());
-        if (order_ == Order::kIndex) {
-          if (!run_fetched_) LEXI_RETURN_IF_ERROR(FetchRun());
-          if (run_at_ + 1 < run_count_) {
-            ++run_at_;
-            Moved();
-            return Status::Ok();
-          }
+        if (pos_ == Pos::kRemoved) return Settle(SeekAtLeast(saved_.data(), OrderBytes()), Pos::kEnd);
+        if (order_ == Order::kIndex && block_.at + 1 < block_.count) {
+          ++block_.at;
+          Moved();
+          return Status::Ok();
         }
         return Settle(Get(MDB_NEXT), Pos::kEnd);
       case MDB_PREV:
         if (pos_ == Pos::kBeginning) return Status::Ok();
         if (pos_ == Pos::kEnd || pos_ == Pos::kEmpty) return Move(MDB_LAST);
         if (pos_ == Pos::kRemoved) {
-          LEXI_RETURN_IF_ERROR(SeekAtLeast(saved_.data(), saved_.size()));
+          // From the row that followed the removed one.
+          LEXI_RETURN_IF_ERROR(Settle(SeekAtLeast(saved_.data(), OrderBytes()), Pos::kEnd));
           if (pos_ == Pos::kEnd) return Move(MDB_LAST);
-        } else if (order_ == Order::kIndex && run_fetched_) {
-          if (run_at_ > 0) {
-            --run_at_;
-            Moved();
-            return Status::Ok();
-          }
-          // The cursor stands on the run's last duplicate: back to its first.
-          if (run_count_ > 1) {
-            const int rc = FindExact(key_, RunDup(0));
-            if (rc != 0) return Settle(rc, Pos::kEnd);
-          }
+        }
+        if (order_ == Order::kIndex && block_.at > 0) {
+          --block_.at;
+          Moved();
+          return Status::Ok();
         }
         return Settle(Get(MDB_PREV), Pos::kBeginning);
       default:
@@ -159,7 +192,7 @@ class Handle : public CursorUser {
     }
     file_->NoteRead();
     LEXI_RETURN_IF_ERROR(Prepare());
-    LEXI_RETURN_IF_ERROR(SeekAtLeast(prefix_.data(), prefix_.size()));
+    LEXI_RETURN_IF_ERROR(Settle(SeekAtLeast(prefix_.data(), prefix_.size()), Pos::kEnd));
     if (equal && pos_ == Pos::kRow && !CurrentStartsWith(prefix_)) pos_ = Pos::kEnd;
     return Status::Ok();
   }
@@ -167,7 +200,7 @@ class Handle : public CursorUser {
   Status Read(char* image) {
     if (order_ == Order::kIndex && pos_ == Pos::kRow && Fresh()) {
       // The entry found by the last move: the scan's read.
-      index_->codec.Assemble(static_cast<const char*>(key_.mv_data), RunDup(run_at_), image);
+      index_->codec.Assemble(BlockPrefix(), index_->blocks.Dup(block_, block_.at), image);
       return Status();
     }
     uint32_t row = 0;
@@ -177,8 +210,8 @@ class Handle : public CursorUser {
   Status ReadColumns(uint64_t columns, char* image) {
     if (order_ == Order::kIndex) {
       LEXI_RETURN_IF_ERROR(Refresh());
-      index_->codec.AssembleColumns(static_cast<const char*>(key_.mv_data), RunDup(run_at_),
-                                    columns, image);
+      index_->codec.AssembleColumns(BlockPrefix(), index_->blocks.Dup(block_, block_.at), columns,
+                                    image);
       return Status::Ok();
     }
     std::string whole(table_->image_size, '\0');
@@ -198,15 +231,18 @@ class Handle : public CursorUser {
     const std::size_t size = table_->image_size;
     while (*count < max && pos_ != Pos::kEnd && pos_ != Pos::kEmpty) {
       if (order_ == Order::kIndex && pos_ == Pos::kRow && Fresh()) {
-        // The rest of the run at hand, row after row, without a call per row.
+        // The rest of the block at hand, row after row, without a call per row.
         const IndexCodec& codec = index_->codec;
-        const char* prefix = static_cast<const char*>(key_.mv_data);
+        const char* prefix = BlockPrefix();
         const std::size_t dup = codec.dup_size();
-        const char* at = RunDup(run_at_);
-        uint32_t n = std::min<uint32_t>(run_count_ - run_at_, static_cast<uint32_t>(max - *count));
-        for (uint32_t i = 0; i < n; ++i, at += dup, images += size) codec.Assemble(prefix, at, images);
+        const char* at = index_->blocks.Dup(block_, block_.at);
+        const uint32_t n =
+            std::min<uint32_t>(block_.count - block_.at, static_cast<uint32_t>(max - *count));
+        for (uint32_t i = 0; i < n; ++i, at += dup, images += size) {
+          codec.Assemble(prefix, at, images);
+        }
         *count += static_cast<int>(n);
-        run_at_ += n - 1;
+        block_.at += n - 1;
         LEXI_RETURN_IF_ERROR(Move(MDB_NEXT));
         continue;
       }
@@ -240,17 +276,17 @@ class Handle : public CursorUser {
       if (rc != 0) return file_->Broken("cannot write table " + table_->name, rc);
     }
     ++table_->next_row;
-    table_->next_row_written = false;
+    ++table_->row_count;
+    table_->numbers_written = false;
     if (table_->view != nullptr) table_->view->Append(row, image);
-    char entry[kMaxEntry];
     for (const auto& index : table_->indexes) {
-      index->codec.MakeEntry(image, row, entry);
       if (index->pending == nullptr) {
         const StoreOptions& options = file_->options();
         index->pending = std::make_unique<PendingEntries>(index->codec.entry_size(),
                                                           options.sort_budget, options.scratch_dir);
       }
-      Status status = index->pending->Add(file_, index.get(), entry);
+      index->codec.MakeEntry(image, row, index->pending->Slot());
+      Status status = index->pending->Added(file_, index.get());
       if (!status.ok()) {
         file_->MarkBroken();
         return status;
@@ -273,8 +309,9 @@ class Handle : public CursorUser {
       std::string new_entry = index->codec.Entry(image, row);
       if (index.get() == index_) new_order_entry = new_entry;
       if (old_entry == new_entry) continue;
-      LEXI_RETURN_IF_ERROR(DeleteEntry(*index, old_entry.data()));
-      LEXI_RETURN_IF_ERROR(PutEntry(index.get(), new_entry.data()));
+      IndexCursor cursor(file_, *index);
+      LEXI_RETURN_IF_ERROR(cursor.Remove(old_entry.data()));
+      LEXI_RETURN_IF_ERROR(cursor.Insert(index.get(), new_entry.data()));
     }
     if (table_->rows_kept) {
       char row_key[kRowNumberSize];
@@ -289,12 +326,9 @@ class Handle : public CursorUser {
     }
     // The updated row stays current, wherever its new entry put it.
     switch (order_) {
-      case Order::kIndex: {
+      case Order::kIndex:
         LEXI_RETURN_IF_ERROR(EnsureCursor());
-        const std::size_t prefix = index_->codec.prefix_size();
-        MDB_val key{prefix, new_order_entry.data()};
-        return Settle(FindExact(key, new_order_entry.data() + prefix), Pos::kEnd);
-      }
+        return Settle(index_->blocks.Find(cursor_, new_order_entry.data(), &block_), Pos::kEnd);
       case Order::kRows: {
         LEXI_RETURN_IF_ERROR(EnsureCursor());
         char row_key[kRowNumberSize];
@@ -319,7 +353,8 @@ class Handle : public CursorUser {
     const std::string removed = saved_;
     LEXI_RETURN_IF_ERROR(file_->BeforeWrite(size, false, 1 + table_->indexes.size()));
     for (const auto& index : table_->indexes) {
-      LEXI_RETURN_IF_ERROR(DeleteEntry(*index, index->codec.Entry(image.data(), row).data()));
+      IndexCursor cursor(file_, *index);
+      LEXI_RETURN_IF_ERROR(cursor.Remove(index->codec.Entry(image.data(), row).data()));
     }
     if (table_->rows_kept) {
       char row_key[kRowNumberSize];
@@ -332,6 +367,8 @@ class Handle : public CursorUser {
       const std::size_t slot = table_->view->Find(row);
       if (slot < table_->view->size()) table_->view->Remove(slot);
     }
+    --table_->row_count;
+    table_->numbers_written = false;
     saved_ = removed;
     pos_ = Pos::kRemoved;
     pinned_ = false;
@@ -342,21 +379,23 @@ class Handle : public CursorUser {
   Status NoRow() const { return file_->Error("no current row in table " + table_->name); }
 
  private:
-  static constexpr std::size_t kMaxEntry = 1024;  // prefix and duplicate, each at most 511
-
   bool Fresh() const { return cursor_ != nullptr && entry_writes_ == file_->writes(); }
   void Moved() {
     pinned_ = false;
     file_->UserMoved();
   }
   MDB_dbi OrderDbi() const { return order_ == Order::kIndex ? index_->dbi : table_->rows; }
-  const char* RunDup(uint32_t at) const { return run_first_ + at * index_->codec.dup_size(); }
+  const char* BlockPrefix() const { return static_cast<const char*>(block_.key.mv_data); }
+  // Bytes of saved_ that order it: a whole entry's (index order) or a row key's.
+  std::size_t OrderBytes() const {
+    return order_ == Order::kIndex ? index_->blocks.order_size() : saved_.size();
+  }
 
   // Keeps the current row's entry (index order) or row key (rows order) in saved_.
   void SaveCurrent() {
     if (order_ == Order::kIndex) {
-      saved_.assign(static_cast<const char*>(key_.mv_data), key_.mv_size);
-      saved_.append(RunDup(run_at_), index_->codec.dup_size());
+      saved_.resize(index_->codec.entry_size());
+      index_->blocks.EntryAt(block_, saved_.data());
     } else {
       saved_.assign(static_cast<const char*>(key_.mv_data), key_.mv_size);
     }
@@ -365,7 +404,7 @@ class Handle : public CursorUser {
   // Before a positioning call: the index's waiting entries written, a cursor, and a position on
   // a row re-found when the pointers to it are stale.
   Status Prepare() {
-    if (order_ == Order::kIndex && index_->pending != nullptr) {
+    if (order_ == Order::kIndex && index_->pending != nullptr && !index_->pending->empty()) {
       LEXI_RETURN_IF_ERROR(file_->FlushPending(index_));
     }
     LEXI_RETURN_IF_ERROR(EnsureCursor());
@@ -386,17 +425,13 @@ class Handle : public CursorUser {
   // Finds the current row again from saved_ (it was pinned or suspended).
   Status Refind() {
     if (!pinned_) return file_->Error("lost the position in table " + table_->name);
-    std::string entry = saved_;
+    const std::string entry = saved_;
     if (order_ == Order::kIndex) {
-      const std::size_t prefix = index_->codec.prefix_size();
       if (entry.size() != index_->codec.entry_size()) return NoRow();
-      MDB_val key{prefix, entry.data()};
-      LEXI_RETURN_IF_ERROR(Settle(FindExact(key, entry.data() + prefix), Pos::kEnd));
-    } else {
-      key_ = MDB_val{entry.size(), entry.data()};
-      LEXI_RETURN_IF_ERROR(Settle(mdb_cursor_get(cursor_, &key_, &value_, MDB_SET_KEY), Pos::kEnd));
+      return Settle(index_->blocks.Find(cursor_, entry.data(), &block_), Pos::kEnd);
     }
-    return Status::Ok();
+    key_ = MDB_val{entry.size(), const_cast<char*>(entry.data())};
+    return Settle(mdb_cursor_get(cursor_, &key_, &value_, MDB_SET_KEY), Pos::kEnd);
   }
 
   Status EnsureCursor() {
@@ -410,71 +445,37 @@ class Handle : public CursorUser {
     return Status::Ok();
   }
 
-  // Positions the cursor at the entry (key, dup) itself; its return code.
-  int FindExact(MDB_val key, const char* dup) {
-    MDB_val data{index_->codec.dup_size(), const_cast<char*>(dup)};
-    int rc = mdb_cursor_get(cursor_, &key, &data, MDB_GET_BOTH);
-    // The entry's own bytes may be the caller's: take the key and duplicate from the page.
-    if (rc == 0) rc = mdb_cursor_get(cursor_, &key_, &value_, MDB_GET_CURRENT);
-    return rc;
+  int Get(MDB_cursor_op op) {
+    if (order_ == Order::kIndex) return index_->blocks.Move(cursor_, op, &block_);
+    return mdb_cursor_get(cursor_, &key_, &value_, op);
   }
 
-  int Get(MDB_cursor_op op) { return mdb_cursor_get(cursor_, &key_, &value_, op); }
-
-  // Positions the cursor at the first entry whose first `n` bytes are at least `bytes`.
-  Status SeekAtLeast(const char* bytes, std::size_t n) {
-    if (order_ != Order::kIndex) {  // rows order: keys are row numbers
-      key_ = MDB_val{n, const_cast<char*>(bytes)};
-      return Settle(Get(MDB_SET_RANGE), Pos::kEnd);
-    }
-    const IndexCodec& codec = index_->codec;
-    const std::size_t prefix = codec.prefix_size();
-    if (n <= prefix) {
-      key_ = MDB_val{n, const_cast<char*>(bytes)};
-      return Settle(Get(MDB_SET_RANGE), Pos::kEnd);
-    }
-    // Within the key's duplicates; the rest of a shorter value reads as zero bytes, which come
-    // first.
-    char dup[kMaxEntry];
-    std::memset(dup, 0, codec.dup_size());
-    std::memcpy(dup, bytes + prefix, std::min(n, codec.entry_size()) - prefix);
-    MDB_val key{prefix, const_cast<char*>(bytes)};
-    MDB_val data{codec.dup_size(), dup};
-    int rc = mdb_cursor_get(cursor_, &key, &data, MDB_GET_BOTH_RANGE);
-    if (rc == 0) return Settle(Get(MDB_GET_CURRENT), Pos::kEnd);
-    if (rc != MDB_NOTFOUND) return Settle(rc, Pos::kEnd);
-    // No such key, or all its duplicates are lower: the first entry of a later key.
-    key_ = MDB_val{prefix, const_cast<char*>(bytes)};
-    rc = Get(MDB_SET_RANGE);
-    if (rc == 0 && std::memcmp(key_.mv_data, bytes, prefix) == 0) rc = Get(MDB_NEXT_NODUP);
-    return Settle(rc, Pos::kEnd);
+  // Positions the cursor at the first entry (index order) or row key (rows order) whose first
+  // `n` bytes are at least `bytes`; LMDB's return code.
+  int SeekAtLeast(const char* bytes, std::size_t n) {
+    if (order_ == Order::kIndex) return index_->blocks.SeekAtLeast(cursor_, bytes, n, &block_);
+    key_ = MDB_val{n, const_cast<char*>(bytes)};
+    return mdb_cursor_get(cursor_, &key_, &value_, MDB_SET_RANGE);
   }
 
   bool CurrentStartsWith(const std::string& bytes) const {
     if (order_ != Order::kIndex) return false;
     const std::size_t prefix = index_->codec.prefix_size();
     const std::size_t head = std::min(bytes.size(), prefix);
-    if (std::memcmp(key_.mv_data, bytes.data(), head) != 0) return false;
+    if (std::memcmp(BlockPrefix(), bytes.data(), head) != 0) return false;
     return bytes.size() <= prefix ||
-           std::memcmp(RunDup(run_at_), bytes.data() + prefix, bytes.size() - prefix) == 0;
+           std::memcmp(index_->blocks.Dup(block_, block_.at), bytes.data() + prefix,
+                       bytes.size() - prefix) == 0;
   }
 
-  // Takes the outcome of a positioning call that filled key_ and value_.
+  // Takes the outcome of a positioning call.
   Status Settle(int rc, Pos not_found) {
     Moved();
     if (rc == 0) {
       pos_ = Pos::kRow;
       entry_writes_ = file_->writes();
       if (order_ == Order::kIndex) {
-        if (key_.mv_size != index_->codec.prefix_size() ||
-            value_.mv_size != index_->codec.dup_size()) {
-          pos_ = Pos::kEnd;
-          return file_->Error("file is damaged (index " + index_->name + ")");
-        }
-        run_first_ = static_cast<const char*>(value_.mv_data);
-        run_count_ = 1;
-        run_at_ = 0;
-        run_fetched_ = false;
+        file_->NoteReads(block_.count - 1);
       } else if (key_.mv_size != kRowNumberSize || value_.mv_size != table_->image_size) {
         pos_ = Pos::kEnd;
         return file_->Error("file is damaged (table " + table_->name + ")");
@@ -483,34 +484,10 @@ class Handle : public CursorUser {
     }
     pos_ = not_found;
     if (rc == MDB_NOTFOUND) return Status::Ok();
-    return file_->Broken("cannot read table " + table_->name, rc);
-  }
-
-  // The run of duplicates around the current one, from the page that holds it; the cursor then
-  // stands on the run's last duplicate. A key with a single duplicate has no such page: LMDB
-  // keeps its value in the key's node (and the cursor's page of duplicates may be another
-  // key's), so the run is the row alone.
-  Status FetchRun() {
-    run_fetched_ = true;
-    std::size_t count = 0;
-    int rc = mdb_cursor_count(cursor_, &count);
-    if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
-    if (count <= 1) return Status::Ok();
-    MDB_val key, run{0, nullptr};
-    rc = mdb_cursor_get(cursor_, &key, &run, MDB_GET_MULTIPLE);
-    if (rc != 0) return file_->Broken("cannot read table " + table_->name, rc);
-    const std::size_t dup = index_->codec.dup_size();
-    const char* first = static_cast<const char*>(run.mv_data);
-    if (first == nullptr || run_first_ < first || run.mv_size % dup != 0 ||
-        static_cast<std::size_t>(run_first_ - first) >= run.mv_size ||
-        static_cast<std::size_t>(run_first_ - first) % dup != 0) {
-      return file_->Error("file is damaged (index " + index_->name + ")");
+    if (rc == MDB_CORRUPTED) {
+      return file_->Error("file is damaged (index " + (index_ ? index_->name : table_->name) + ")");
     }
-    run_at_ = static_cast<uint32_t>((run_first_ - first) / dup);
-    run_first_ = first;
-    run_count_ = static_cast<uint32_t>(run.mv_size / dup);
-    file_->NoteReads(run_count_ - 1);
-    return Status::Ok();
+    return file_->Broken("cannot read table " + table_->name, rc);
   }
 
   // The current row's image and row number.
@@ -519,8 +496,8 @@ class Handle : public CursorUser {
     switch (order_) {
       case Order::kIndex: {
         const IndexCodec& codec = index_->codec;
-        const char* dup = RunDup(run_at_);
-        codec.Assemble(static_cast<const char*>(key_.mv_data), dup, image);
+        const char* dup = index_->blocks.Dup(block_, block_.at);
+        codec.Assemble(BlockPrefix(), dup, image);
         *row = GetRowNumber(dup + codec.key_size() - codec.prefix_size());
         return Status::Ok();
       }
@@ -532,31 +509,6 @@ class Handle : public CursorUser {
         std::memcpy(image, table_->view->image(slot_), table_->image_size);
         *row = table_->view->row(slot_);
         return Status::Ok();
-    }
-    return Status::Ok();
-  }
-
-  Status DeleteEntry(const IndexDef& index, const char* entry) {
-    const std::size_t prefix = index.codec.prefix_size();
-    MDB_val key{prefix, const_cast<char*>(entry)};
-    MDB_val dup{index.codec.dup_size(), const_cast<char*>(entry + prefix)};
-    int rc = mdb_del(file_->txn(), index.dbi, &key, &dup);
-    if (rc == MDB_NOTFOUND) {
-      file_->MarkBroken();
-      return file_->Error("file is damaged (index " + index.name + " misses a row)");
-    }
-    if (rc != 0) return file_->Broken("cannot write index " + index.name, rc);
-    return Status::Ok();
-  }
-
-  Status PutEntry(IndexDef* index, const char* entry) {
-    const std::size_t prefix = index->codec.prefix_size();
-    MDB_val key{prefix, const_cast<char*>(entry)};
-    MDB_val dup{index->codec.dup_size(), const_cast<char*>(entry + prefix)};
-    int rc = mdb_put(file_->txn(), index->dbi, &key, &dup, 0);
-    if (rc != 0) return file_->Broken("cannot write index " + index->name, rc);
-    if (index->last_known && std::memcmp(entry, index->last_entry.data(), index->last_entry.size()) > 0) {
-      index->last_entry.assign(entry, index->codec.entry_size());
     }
     return Status::Ok();
   }
@@ -605,19 +557,16 @@ class Handle : public CursorUser {
   MDB_cursor* cursor_ = nullptr;
   MDB_cursor* append_ = nullptr;
   Pos pos_ = Pos::kEnd;
-  // The current entry, as the last positioning call found it, valid while file_->writes()
-  // equals entry_writes_: the key, and (index order) the run of duplicates holding the row.
+  // The current row as the last positioning call found it, valid while file_->writes() equals
+  // entry_writes_: its block (index order) or its row record (rows order).
+  BlockPosition block_;
   MDB_val key_{0, nullptr};
   MDB_val value_{0, nullptr};
   uint64_t entry_writes_ = 0;
-  const char* run_first_ = nullptr;
-  uint32_t run_count_ = 0;
-  uint32_t run_at_ = 0;
-  bool run_fetched_ = false;  // the run is the page's (else just the row; the cursor is on it)
-  std::size_t slot_ = 0;      // view order: the row's slot
-  std::string prefix_;        // a seek's key bytes
-  std::string saved_;         // the current (or removed) row's entry or row key
-  bool pinned_ = false;       // saved_ holds the current row's
+  std::size_t slot_ = 0;  // view order: the row's slot
+  std::string prefix_;    // a seek's key bytes
+  std::string saved_;     // the current (or removed) row's entry or row key
+  bool pinned_ = false;   // saved_ holds the current row's
 };
 
 Status PlainError(const std::string& path, const std::string& what) {
@@ -869,6 +818,15 @@ Status TableStore::InsertRow(int handle, const char* image) {
   return h->Insert(image);
 }
 
+Status TableStore::InsertRows(int handle, const char* images, int count) {
+  LEXI_HANDLE(h, handle);
+  const std::size_t size = h->table()->image_size;
+  for (int i = 0; i < count; ++i) {
+    LEXI_RETURN_IF_ERROR(h->Insert(images + static_cast<std::size_t>(i) * size));
+  }
+  return Status::Ok();
+}
+
 Status TableStore::UpdateRow(int handle, const char* image) {
   LEXI_HANDLE(h, handle);
   if (h->pos() != Pos::kRow) return h->NoRow();
@@ -886,19 +844,17 @@ Status TableStore::RowCount(int handle, int32_t* count) {
   DbFile* file = h->file();
   TableDef* table = h->table();
   if (file->txn() == nullptr) return file->Error("unusable after an earlier failure");
-  MDB_dbi dbi = table->rows;
-  if (!table->rows_kept) {
-    IndexDef* first = table->indexes.front().get();
-    LEXI_RETURN_IF_ERROR(file->FlushPending(first));
-    dbi = first->dbi;
+  uint64_t rows = table->row_count;
+  if (table->rows_kept) {
+    MDB_stat stat;
+    int rc = mdb_stat(file->txn(), table->rows, &stat);
+    if (rc != 0) return file->Broken("cannot read table " + table->name, rc);
+    rows = stat.ms_entries;
   }
-  MDB_stat stat;
-  int rc = mdb_stat(file->txn(), dbi, &stat);
-  if (rc != 0) return file->Broken("cannot read table " + table->name, rc);
-  if (stat.ms_entries > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+  if (rows > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
     return file->Error("table " + table->name + " has too many rows to count");
   }
-  *count = static_cast<int32_t>(stat.ms_entries);
+  *count = static_cast<int32_t>(rows);
   return Status::Ok();
 }
 

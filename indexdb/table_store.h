@@ -136,6 +136,8 @@ class TableStore {
   // than `max` and AtEnd holds (0 rows at an end already). For scans.
   Status ReadRows(int handle, char* images, int max, int* count);
   Status InsertRow(int handle, const char* image);
+  // Inserts `count` rows whose images lie one after another at `images`, as InsertRow each.
+  Status InsertRows(int handle, const char* images, int count);
   Status UpdateRow(int handle, const char* image);
   // Removes the current row; the next MoveNext reaches the row that followed it.
   Status DeleteRow(int handle);

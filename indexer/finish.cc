@@ -1,9 +1,10 @@
 // Index finishing and installation. An updated or appended database has its duplicates removed
 // in place: the work database, which already holds FileInfo, becomes the finished database. A new
-// database, where most rows stay, gets its kept rows appended in ByWord order to a fresh word
-// table in the scratch database, with FileInfo copied beside it. Rows are added to unindexed
-// tables and each index is built afterwards in one sorted pass, which yields the same tables as
-// indexing while adding.
+// database, where most rows stay, gets its kept rows in ByWord order in a fresh word table in the
+// scratch database, with FileInfo copied beside it. The finished tables keep their rows only in
+// their indexes (each index entry holds the whole row): the indexes are made on the empty tables,
+// and the store writes each index's entries in its own order (those that come in ByWord order
+// straight in, the others sorted once), which yields the same tables as indexing after adding.
 // Installation syncs the finished file and renames it over the installed name in one step, so
 // there is never a moment without an installed database.
 #include "indexer/finish.h"
@@ -167,9 +168,30 @@ class DuplicatePass {
   WordRecRow prev_;
 };
 
+// Makes the indexes of a new finished table and keeps its rows only in them.
+Status MakeFinishedTable(TableStore& store, int handle,
+                         const std::vector<std::pair<const char*, std::vector<std::string>>>& indexes) {
+  for (const auto& [index, key] : indexes) {
+    LEXI_RETURN_IF_ERROR(store.CreateIndex(handle, index, false, key));
+  }
+  return store.KeepRowsInIndexesOnly(handle);
+}
+
+const std::vector<std::pair<const char*, std::vector<std::string>>>& WordRecIndexes() {
+  static const std::vector<std::pair<const char*, std::vector<std::string>>> indexes{
+      {kByWord, WordRecByWordKey()}, {kByDoc, WordRecByDocKey()}};
+  return indexes;
+}
+
+const std::vector<std::pair<const char*, std::vector<std::string>>>& FileInfoIndexes() {
+  static const std::vector<std::pair<const char*, std::vector<std::string>>> indexes{
+      {kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}};
+  return indexes;
+}
+
 // Duplicate removal over the work word table (ByWord current). With `keep` < 0 the duplicates
-// are deleted in place; otherwise the rows that stay are inserted into the unindexed table
-// `keep`, in ByWord order, and its indexes are built afterwards. Returns kEscape on Esc.
+// are deleted in place; otherwise the rows that stay are inserted into the finished table
+// `keep`, in ByWord order. Returns kEscape on Esc.
 RunOutcome RemoveDuplicates(RunState& state, int32_t total, int keep) {
   TableStore& store = *state.store;
   const int work = state.word_rec;
@@ -189,10 +211,7 @@ RunOutcome RemoveDuplicates(RunState& state, int32_t total, int keep) {
     LEXI_RETURN_IF_ERROR(store.MoveNext(work));
   }
   pass.End();
-  if (keep < 0) return store.SetIndex(work, kByDoc);
-  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByWord, false, WordRecByWordKey()));
-  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByDoc, false, WordRecByDocKey()));
-  return store.SetIndex(keep, kByDoc);
+  return store.SetIndex(keep < 0 ? work : keep, kByDoc);
 }
 
 // Rows of the merge of sorted runs, handed from the merging thread to the main thread in
@@ -263,32 +282,33 @@ class MergedRows {
 
 // Duplicate removal for a new database whose rows were gathered in sorted runs: the merge gives
 // them in ByWord order as the work table would, and the first row of each group of equal keys
-// is inserted into the unindexed table `keep`, whose indexes are built afterwards. Returns
-// kEscape on Esc.
+// is inserted into the finished table `keep`. Returns kEscape on Esc.
 RunOutcome RemoveDuplicatesFromRuns(RunState& state, int32_t total, int keep) {
   TableStore& store = *state.store;
   DuplicatePass pass(state, total);
   {
     MergedRows merged(*state.word_runs);
     std::vector<WordRecRow> block;
+    std::vector<char> kept;  // the kept rows of a block, as row images
     Status status = Status::Ok();
     while (merged.Next(&block, &status)) {
+      kept.resize(block.size() * kWordRecImageSize);
+      int count = 0;
       for (const WordRecRow& row : block) {
         const DuplicatePass::Verdict verdict = pass.Next(row);
         // On Esc the merge is stopped as `merged` goes.
         if (verdict == DuplicatePass::Verdict::kEscape) return RunStop::kEscape;
         if (verdict == DuplicatePass::Verdict::kKeep) {
-          LEXI_RETURN_IF_ERROR(InsertRow(store, keep, row));
+          EncodeRow(row, kept.data() + static_cast<std::size_t>(count++) * kWordRecImageSize);
         }
         pass.Dealt();
       }
+      LEXI_RETURN_IF_ERROR(store.InsertRows(keep, kept.data(), count));
     }
     LEXI_RETURN_IF_ERROR(status);
   }
   state.word_runs.reset();
   pass.End();
-  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByWord, false, WordRecByWordKey()));
-  LEXI_RETURN_IF_ERROR(store.CreateIndex(keep, kByDoc, false, WordRecByDocKey()));
   return store.SetIndex(keep, kByDoc);
 }
 
@@ -402,9 +422,9 @@ void PrintSummary(const RunState& state) {
   PrintTooLong(state);
 }
 
-// Copies every row of table `name` from `from_path` to a new table in `to_path` in the order of
-// index `order` (insertion order when empty), then builds `indexes` on the copy, in a store of
-// the run's store options.
+// Copies every row of table `name` from `from_path` to a new finished table with `indexes` in
+// `to_path`, in the order of index `order` (insertion order when empty), in a store of the run's
+// store options.
 Status CopyTable(const StoreOptions& options, const std::string& from_path,
                  const std::string& to_path, const char* name, const Layout& layout,
                  const char* order,
@@ -414,16 +434,15 @@ Status CopyTable(const StoreOptions& options, const std::string& from_path,
   int to = -1;
   LEXI_RETURN_IF_ERROR(store.OpenTable(from_path, name, layout, &from));
   LEXI_RETURN_IF_ERROR(store.OpenTable(to_path, name, layout, &to));
+  LEXI_RETURN_IF_ERROR(MakeFinishedTable(store, to, indexes));
   if (order != nullptr) LEXI_RETURN_IF_ERROR(store.SetIndex(from, order));
-  std::string image(layout.ImageSize(), '\0');
+  constexpr int kRowsAtOnce = 256;
+  std::vector<char> images(layout.ImageSize() * kRowsAtOnce);
   LEXI_RETURN_IF_ERROR(store.MoveFirst(from));
-  while (!store.AtEnd(from)) {
-    LEXI_RETURN_IF_ERROR(store.ReadRow(from, image.data()));
-    LEXI_RETURN_IF_ERROR(store.InsertRow(to, image.data()));
-    LEXI_RETURN_IF_ERROR(store.MoveNext(from));
-  }
-  for (const auto& [index, key] : indexes) {
-    LEXI_RETURN_IF_ERROR(store.CreateIndex(to, index, false, key));
+  int count = kRowsAtOnce;
+  while (count == kRowsAtOnce) {
+    LEXI_RETURN_IF_ERROR(store.ReadRows(from, images.data(), kRowsAtOnce, &count));
+    LEXI_RETURN_IF_ERROR(store.InsertRows(to, images.data(), count));
   }
   return store.CloseAll();
 }
@@ -432,10 +451,11 @@ Status CopyTable(const StoreOptions& options, const std::string& from_path,
 Status Pack(const StoreOptions& options, const std::string& from, const std::string& to) {
   PrintLineToEnd(TimeOfDay() + ": Packing ISAM file");
   LEXI_RETURN_IF_ERROR(RemoveIfPresent(to));
-  LEXI_RETURN_IF_ERROR(CopyTable(options, from, to, kFileInfo, FileInfoLayout(), kByDoc,
-                                 {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
-  LEXI_RETURN_IF_ERROR(CopyTable(options, from, to, kWordRec, WordRecLayout(), kByDoc,
-                                 {{kByWord, WordRecByWordKey()}, {kByDoc, WordRecByDocKey()}}));
+  LEXI_RETURN_IF_ERROR(
+      CopyTable(options, from, to, kFileInfo, FileInfoLayout(), kByDoc, FileInfoIndexes()));
+  // Word rows in ByWord order, which that index takes as they come.
+  LEXI_RETURN_IF_ERROR(
+      CopyTable(options, from, to, kWordRec, WordRecLayout(), kByWord, WordRecIndexes()));
   return TableStore::DeleteFile(from);
 }
 
@@ -494,7 +514,7 @@ std::string ListingWorkName(std::string_view core) { return std::string(core) + 
 RunOutcome FinishDatabase(RunState& state) {
   TableStore& store = *state.store;
   RunFiles files;
-  LEXI_RETURN_IF_ERROR(ResolveFiles(state, &files));
+    LEXI_RETURN_IF_ERROR(ResolveFiles(state, &files));
 
   ReadAheadDiscard();  // every document has been read
   Locate(11, 1);
@@ -522,6 +542,7 @@ RunOutcome FinishDatabase(RunState& state) {
     }
     LEXI_RETURN_IF_ERROR(RemoveIfPresent(files.scratch));
     LEXI_RETURN_IF_ERROR(store.OpenTable(files.scratch, kWordRec, WordRecLayout(), &words));
+    LEXI_RETURN_IF_ERROR(MakeFinishedTable(store, words, WordRecIndexes()));
   }
   if (runs) {
     LEXI_RETURN_IF_STOPPED(RemoveDuplicatesFromRuns(state, total, words));
@@ -552,8 +573,7 @@ RunOutcome FinishDatabase(RunState& state) {
   std::string other = files.scratch;
   if (fresh) {
     LEXI_RETURN_IF_ERROR(CopyTable(store.options(), files.work, files.scratch, kFileInfo,
-                                   FileInfoLayout(), nullptr,
-                                   {{kByDoc, FileInfoByDocKey()}, {kByName, FileInfoByNameKey()}}));
+                                   FileInfoLayout(), nullptr, FileInfoIndexes()));
     std::swap(finished, other);
   }
   if (state.settings->pack) {
@@ -561,7 +581,7 @@ RunOutcome FinishDatabase(RunState& state) {
     std::swap(finished, other);
   }
   LEXI_RETURN_IF_ERROR(Install(store, files, finished));
-  return RemoveIfPresent(other);
+    return RemoveIfPresent(other);
 }
 
 }  // namespace lexi

@@ -606,7 +606,7 @@ TEST_F(Leximill, InterruptedListingLeavesDatabaseAndListingAsTheyWere) {
 // structural check cannot see (in pages no table uses) may be carried forward only into a
 // database that is whole.
 TEST_F(Leximill, DamagedDatabaseIsNotCarriedForward) {
-  for (int d = 0; d < 40; ++d) {
+  for (int d = 0; d < 100; ++d) {
     std::string text;
     for (int w = 0; w < 120; ++w) {
       text += "w" + std::to_string(d * 37 + w * 11) + "x" + (w % 10 == 9 ? "\r\n" : " ");
