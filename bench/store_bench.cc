@@ -1,9 +1,16 @@
 // The table store against the shortest hand-written LMDB code doing the same work on the same
 // rows: 5 million WordRec rows (Zipf-distributed words, about 150 distinct words a document)
 // inserted unindexed, ByWord and ByDoc built over them, a scan of ByWord reading every column,
-// and 100,000 random SeekEqual on ByWord. Each phase runs once; the table at the end gives
-// store throughput / hand-written throughput per phase, and ByWord's build time / std::sort time
-// of the same keys (the sort timed just before and after the build, in the same load). Write phases end with everything in the file (close, or commit).
+// and 100,000 random SeekEqual on ByWord. The hand-written code keeps each index the way a plain
+// LMDB user would: sorted fixed-size duplicates under the first key column (ByWord: the word,
+// with DocNum, SplitItem and WordCt as the duplicate; ByDoc: DocNum, with the rest), built by
+// appending, and scans it with the shortest correct loop, one MDB_NEXT a row, and with
+// MDB_NEXT_MULTIPLE, a page of duplicates a call; the faster of the two is the measure. The
+// store scans row by row (MoveNext, AtEnd, ReadRow) and with ReadRows. Each phase runs once
+// (read phases the best of three); the table at the end gives store throughput / hand-written
+// throughput per phase, and ByWord's build time / std::sort time of the same keys (the sort timed
+// just before and after the build, in the same load). Write phases end with everything in the
+// file (close, or commit).
 #include <benchmark/benchmark.h>
 #include <lmdb.h>
 #include <unistd.h>
@@ -17,6 +24,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,10 +49,12 @@ const Corpus& TheCorpus() {
   static const Corpus corpus = [] {
     Corpus c;
     std::mt19937_64 random(2024);
-    for (int i = 0; i < kVocabulary; ++i) {
+    // Distinct words, so that no two rows have one key.
+    std::set<std::string> seen;
+    while (static_cast<int>(c.vocabulary.size()) < kVocabulary) {
       std::string word(2 + random() % 9, 'A');
       for (char& ch : word) ch = static_cast<char>('A' + random() % 26);
-      c.vocabulary.push_back(word);
+      if (seen.insert(word).second) c.vocabulary.push_back(word);
     }
     // Zipf (s = 1) by inverse transform over the cumulative weights.
     std::vector<double> cumulative(kVocabulary);
@@ -179,6 +189,25 @@ void StoreScan(benchmark::State& state) {
   benchmark::DoNotOptimize(total);
 }
 
+void StoreScanRows(benchmark::State& state) {
+  int64_t total = 0;
+  Phase(state, "store scan rows", [&] {
+    Check(store->SetIndex(handle, lexi::kByWord));
+    Check(store->MoveFirst(handle));
+    constexpr int kAtOnce = 256;
+    WordRecRow rows[kAtOnce];
+    int count = kAtOnce;
+    while (count == kAtOnce) {
+      Check(store->ReadRows(handle, reinterpret_cast<char*>(rows), kAtOnce, &count));
+      for (int i = 0; i < count; ++i) {
+        const WordRecRow& row = rows[i];
+        total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
+      }
+    }
+  }, kReadRepeats);
+  benchmark::DoNotOptimize(total);
+}
+
 void StoreSeek(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
   int64_t found = 0;
@@ -207,6 +236,11 @@ MDB_dbi rows_dbi, word_dbi, doc_dbi;
 void Be(uint64_t v, int n, char* out) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<char>(v >> (8 * (n - 1 - i)));
 }
+uint64_t FromBe(const char* in, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(in[i]);
+  return v;
+}
 
 void PlainInsert(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
@@ -221,12 +255,12 @@ void PlainInsert(benchmark::State& state) {
     CheckRc(mdb_dbi_open(txn, "WordRec", MDB_CREATE, &rows_dbi));
     MDB_cursor* c;
     CheckRc(mdb_cursor_open(txn, rows_dbi, &c));
-    char key[8], image[18];
-    uint64_t n = 0;
+    char key[4], image[18];
+    uint32_t n = 0;
     for (const WordRecRow& row : corpus.rows) {
-      Be(++n, 8, key);
+      Be(++n, 4, key);
       lexi::EncodeRow(row, image);
-      MDB_val k{8, key}, v{18, image};
+      MDB_val k{4, key}, v{18, image};
       CheckRc(mdb_cursor_put(c, &k, &v, MDB_APPEND));
     }
     mdb_cursor_close(c);
@@ -234,11 +268,14 @@ void PlainInsert(benchmark::State& state) {
   });
 }
 
+// An index entry of the hand-written layout: the key (first column) and the duplicate.
 struct Rec {
-  std::array<char, 24> key;
-  std::array<char, 18> image;
+  std::array<char, 10> key;
+  std::array<char, 14> dup;
 };
 
+// ByWord: the word, then DocNum, SplitItem (big-endian, sign flipped) and WordCt. ByDoc: DocNum,
+// then SplitItem, the word and WordCt.
 void PlainBuildIndex(const char* name, bool by_word, MDB_dbi* dbi) {
   std::vector<Rec> recs;
   recs.reserve(kRows);
@@ -250,27 +287,34 @@ void PlainBuildIndex(const char* name, bool by_word, MDB_dbi* dbi) {
     WordRecRow row;
     lexi::DecodeRow(static_cast<char*>(v.mv_data), &row);
     Rec r{};
-    char* p = r.key.data();
+    const uint32_t doc = static_cast<uint32_t>(row.DocNum) ^ 0x80000000u;
+    const uint16_t split = static_cast<uint16_t>(row.SplitItem) ^ 0x8000u;
     if (by_word) {
-      std::memcpy(p, row.Word.bytes.data(), 10);
-      p += 10;
+      std::memcpy(r.key.data(), row.Word.bytes.data(), 10);
+      Be(doc, 4, r.dup.data());
+      Be(split, 2, r.dup.data() + 4);
+      std::memcpy(r.dup.data() + 6, &row.WordCt, 2);
+    } else {
+      Be(doc, 4, r.key.data());
+      Be(split, 2, r.dup.data());
+      std::memcpy(r.dup.data() + 2, row.Word.bytes.data(), 10);
+      std::memcpy(r.dup.data() + 12, &row.WordCt, 2);
     }
-    Be(static_cast<uint32_t>(row.DocNum) ^ 0x80000000u, 4, p);
-    Be(static_cast<uint16_t>(row.SplitItem) ^ 0x8000u, 2, p + 4);
-    std::memcpy(p + 6, k.mv_data, 8);
-    std::memcpy(r.image.data(), v.mv_data, 18);
     recs.push_back(r);
   }
   mdb_cursor_close(c);
-  std::size_t key_size = by_word ? 24 : 14;
-  std::sort(recs.begin(), recs.end(), [key_size](const Rec& a, const Rec& b) {
-    return std::memcmp(a.key.data(), b.key.data(), key_size) < 0;
+  const std::size_t key_size = by_word ? 10 : 4, dup_size = by_word ? 8 : 14;
+  std::sort(recs.begin(), recs.end(), [key_size, dup_size](const Rec& a, const Rec& b) {
+    int c = std::memcmp(a.key.data(), b.key.data(), key_size);
+    return c != 0 ? c < 0 : std::memcmp(a.dup.data(), b.dup.data(), dup_size) < 0;
   });
-  CheckRc(mdb_dbi_open(txn, name, MDB_CREATE, dbi));
+  CheckRc(mdb_dbi_open(txn, name, MDB_CREATE | MDB_DUPSORT | MDB_DUPFIXED, dbi));
   CheckRc(mdb_cursor_open(txn, *dbi, &c));
-  for (Rec& r : recs) {
-    MDB_val key{key_size, r.key.data()}, val{18, r.image.data()};
-    CheckRc(mdb_cursor_put(c, &key, &val, MDB_APPEND));
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const bool new_key =
+        i == 0 || std::memcmp(recs[i].key.data(), recs[i - 1].key.data(), key_size) != 0;
+    MDB_val key{key_size, recs[i].key.data()}, val{dup_size, recs[i].dup.data()};
+    CheckRc(mdb_cursor_put(c, &key, &val, new_key ? MDB_APPEND : MDB_APPENDDUP));
   }
   mdb_cursor_close(c);
 }
@@ -285,6 +329,14 @@ void PlainBuild(benchmark::State& state) {
   CheckRc(mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn));
 }
 
+// The row of a ByWord entry.
+void PlainRow(const MDB_val& k, const char* dup, WordRecRow* row) {
+  std::memcpy(row->Word.bytes.data(), k.mv_data, 10);
+  row->DocNum = static_cast<int32_t>(static_cast<uint32_t>(FromBe(dup, 4)) ^ 0x80000000u);
+  row->SplitItem = static_cast<int16_t>(static_cast<uint16_t>(FromBe(dup + 4, 2)) ^ 0x8000u);
+  std::memcpy(&row->WordCt, dup + 6, 2);
+}
+
 void PlainScan(benchmark::State& state) {
   int64_t total = 0;
   Phase(state, "plain scan", [&] {
@@ -294,8 +346,41 @@ void PlainScan(benchmark::State& state) {
     WordRecRow row;
     for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0;
          rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
-      lexi::DecodeRow(static_cast<char*>(v.mv_data), &row);
+      PlainRow(k, static_cast<char*>(v.mv_data), &row);
       total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
+    }
+    mdb_cursor_close(c);
+  }, kReadRepeats);
+  benchmark::DoNotOptimize(total);
+}
+
+// A page of duplicates a call: MDB_GET_MULTIPLE and MDB_NEXT_MULTIPLE for each key (a key with
+// one duplicate keeps it in its node, where MDB_NEXT_NODUP's value is it).
+void PlainScanMultiple(benchmark::State& state) {
+  int64_t total = 0;
+  Phase(state, "plain scan multiple", [&] {
+    MDB_cursor* c;
+    CheckRc(mdb_cursor_open(txn, word_dbi, &c));
+    MDB_val k, v;
+    WordRecRow row;
+    for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0;
+         rc = mdb_cursor_get(c, &k, &v, MDB_NEXT_NODUP)) {
+      std::size_t count = 0;
+      CheckRc(mdb_cursor_count(c, &count));
+      if (count == 1) {
+        PlainRow(k, static_cast<char*>(v.mv_data), &row);
+        total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
+        continue;
+      }
+      MDB_val page;
+      for (int more = mdb_cursor_get(c, &k, &page, MDB_GET_MULTIPLE); more == 0;
+           more = mdb_cursor_get(c, &k, &page, MDB_NEXT_MULTIPLE)) {
+        const char* dup = static_cast<const char*>(page.mv_data);
+        for (std::size_t i = 0; i < page.mv_size / 8; ++i, dup += 8) {
+          PlainRow(k, dup, &row);
+          total += row.WordCt + row.DocNum + row.SplitItem + row.Word.bytes[0];
+        }
+      }
     }
     mdb_cursor_close(c);
   }, kReadRepeats);
@@ -314,8 +399,8 @@ void PlainSeek(benchmark::State& state) {
       std::memset(key, ' ', 10);
       std::memcpy(key, probe.data(), std::min<std::size_t>(10, probe.size()));
       MDB_val k{10, key}, v;
-      if (mdb_cursor_get(c, &k, &v, MDB_SET_RANGE) == 0 && std::memcmp(k.mv_data, key, 10) == 0) {
-        lexi::DecodeRow(static_cast<char*>(v.mv_data), &row);
+      if (mdb_cursor_get(c, &k, &v, MDB_SET_KEY) == 0) {
+        PlainRow(k, static_cast<char*>(v.mv_data), &row);
         found += row.DocNum;
       }
     }
@@ -360,20 +445,28 @@ int main(int argc, char** argv) {
   Register("StoreInsert5M", StoreInsert);
   Register("StoreBuildByWordByDoc", StoreBuild);
   Register("StoreScanByWord", StoreScan);
+  Register("StoreScanByWordReadRows", StoreScanRows);
   Register("StoreSeekEqual100k", StoreSeek);
   Register("PlainInsert5M", PlainInsert);
   Register("PlainBuildByWordByDoc", PlainBuild);
   Register("PlainScanByWord", PlainScan);
+  Register("PlainScanByWordMultiple", PlainScanMultiple);
   Register("PlainSeek100k", PlainSeek);
   Register("StdSortByWordKeys", SortKeys);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("\nstore throughput / hand-written LMDB throughput (target >= 0.70):\n");
-  for (const char* phase : {"insert", "build", "scan", "seek"}) {
+  // The hand-written scan's measure is the faster of its two loops.
+  const double row_a_call = seconds["plain scan"], page_a_call = seconds["plain scan multiple"];
+  seconds["plain scan"] = std::min(row_a_call, page_a_call);
+  seconds["plain scan rows"] = seconds["plain scan"];
+  std::printf("\nhand-written scans of ByWord: %.3f s a row a call, %.3f s a page a call\n",
+              row_a_call, page_a_call);
+  std::printf("store throughput / hand-written LMDB throughput (target >= 0.70):\n");
+  for (const char* phase : {"insert", "build", "scan", "scan rows", "seek"}) {
     double store_s = seconds[std::string("store ") + phase];
     double plain_s = seconds[std::string("plain ") + phase];
-    std::printf("  %-8s store %8.3f s  hand-written %8.3f s  ratio %.2f\n", phase, store_s, plain_s,
-                store_s > 0 ? plain_s / store_s : 0.0);
+    std::printf("  %-9s store %8.3f s  hand-written %8.3f s  ratio %.2f\n", phase, store_s,
+                plain_s, store_s > 0 ? plain_s / store_s : 0.0);
   }
   double one = seconds["store build ByWord"], sort = seconds["sort beside the build"];
   std::printf("index build over %d rows / std::sort of its keys (target <= 1.50): "

@@ -73,6 +73,9 @@ int IndexBlocks::SeekAtLeast(MDB_cursor* cursor, const char* bytes, std::size_t 
     return p->at < p->count ? 0 : MDB_NOTFOUND;
   }
   if (rc != 0) return rc;
+  // Blocks whose entries begin with `bytes` have keys that do too: when `bytes` is no longer
+  // than the prefix, the block before holds only lower entries.
+  if (n <= codec_->prefix_size()) return 0;
   if (n == order_size_ && std::memcmp(p->key.mv_data, bytes, n) == 0) return 0;
   // The block before holds the entries from its key up to this block's key.
   BlockPosition before;
