@@ -4,7 +4,8 @@
 
 #include "common/base/signal_cleanup.h"
 
-#include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
 #include <lmdb.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -12,12 +13,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <string>
 
 namespace lexi {
 
@@ -91,30 +94,35 @@ void OnFault(int sig, siginfo_t* info, void* context) {
   signal(sig, SIG_DFL);
 }
 
-// The extent of all mappings of the file that holds LMDB's code.
+// The extent of the LMDB library's loaded segments (code and data), from the dynamic linker's
+// list of loaded objects: no reading of /proc.
 void FindLmdbCode() {
-  Dl_info dl;
-  if (dladdr(reinterpret_cast<void*>(&mdb_cursor_get), &dl) == 0 || dl.dli_fname == nullptr) return;
-  std::string library = dl.dli_fname;
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  uintptr_t from_min = 0, to_max = 0;
-  uintptr_t code = reinterpret_cast<uintptr_t>(&mdb_cursor_get);
-  bool found = false;
-  while (std::getline(maps, line)) {
-    unsigned long long from = 0, to = 0;
-    if (std::sscanf(line.c_str(), "%llx-%llx", &from, &to) != 2) continue;
-    std::size_t slash = line.find('/');
-    bool same_file = slash != std::string::npos && line.substr(slash) == library;
-    bool holds_code = code >= from && code < to;
-    if (!same_file && !holds_code) continue;
-    if (!found || from < from_min) from_min = static_cast<uintptr_t>(from);
-    if (!found || to > to_max) to_max = static_cast<uintptr_t>(to);
-    found = true;
-  }
-  if (found) {
-    lmdb_code_start = from_min;
-    lmdb_code_end = to_max;
+  const uintptr_t code = reinterpret_cast<uintptr_t>(&mdb_cursor_get);
+  struct Found {
+    uintptr_t code;
+    uintptr_t from = 0;
+    uintptr_t to = 0;
+  } found{code};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, std::size_t, void* data) {
+        auto* f = static_cast<Found*>(data);
+        uintptr_t from = UINTPTR_MAX, to = 0;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD) continue;
+          const uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+          from = std::min(from, start);
+          to = std::max(to, static_cast<uintptr_t>(start + ph.p_memsz));
+        }
+        if (f->code < from || f->code >= to) return 0;
+        f->from = from;
+        f->to = to;
+        return 1;
+      },
+      &found);
+  if (found.to != 0) {
+    lmdb_code_start = found.from;
+    lmdb_code_end = found.to;
   }
 }
 
@@ -159,28 +167,74 @@ int RegisterMapping(const void* start, std::size_t size, const std::string& path
   return -1;
 }
 
+namespace {
+
+// Reads a hexadecimal or decimal number at *p, moving past it.
+uint64_t TakeNumber(const char** p, const char* end, int base) {
+  uint64_t value = 0;
+  for (; *p < end; ++*p) {
+    const char c = **p;
+    int digit = c >= '0' && c <= '9' ? c - '0'
+                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                    : -1;
+    if (digit < 0) break;
+    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+  }
+  return value;
+}
+
+void SkipSpaces(const char** p, const char* end) {
+  while (*p < end && **p == ' ') ++*p;
+}
+
+}  // namespace
+
 bool FindFileMapping(const std::string& path, const void** start, std::size_t* size) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return false;
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    unsigned long long from = 0, to = 0, offset = 0, inode = 0;
-    unsigned major_dev = 0, minor_dev = 0;
-    char perms[8] = {0};
-    if (std::sscanf(line.c_str(), "%llx-%llx %7s %llx %x:%x %llu", &from, &to, perms, &offset,
-                    &major_dev, &minor_dev, &inode) != 7) {
-      continue;
+  // The whole list in a few reads, each line taken apart in place: "from-to perms offset
+  // major:minor inode path".
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string text;
+  char buffer[16384];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    const char* line_end = static_cast<const char*>(std::memchr(p, '\n', end - p));
+    if (line_end == nullptr) line_end = end;
+    const char* q = p;
+    const uint64_t from = TakeNumber(&q, line_end, 16);
+    if (q < line_end && *q == '-') ++q;
+    const uint64_t to = TakeNumber(&q, line_end, 16);
+    SkipSpaces(&q, line_end);
+    while (q < line_end && *q != ' ') ++q;  // permissions
+    SkipSpaces(&q, line_end);
+    (void)TakeNumber(&q, line_end, 16);  // offset
+    SkipSpaces(&q, line_end);
+    const uint64_t major_dev = TakeNumber(&q, line_end, 16);
+    if (q < line_end && *q == ':') ++q;
+    const uint64_t minor_dev = TakeNumber(&q, line_end, 16);
+    SkipSpaces(&q, line_end);
+    const uint64_t inode = TakeNumber(&q, line_end, 10);
     if (inode == st.st_ino && major_dev == major(st.st_dev) && minor_dev == minor(st.st_dev)) {
       *start = reinterpret_cast<const void*>(static_cast<uintptr_t>(from));
       *size = static_cast<std::size_t>(to - from);
       return true;
     }
+    p = line_end + 1;
   }
   return false;
 }
-
 
 void UnregisterMapping(int slot) {
   if (slot < 0 || slot >= kSlots) return;

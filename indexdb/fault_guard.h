@@ -26,8 +26,8 @@ inline void SetActiveMapping(int slot) {
   active_mapping_slot.store(slot, std::memory_order_release);
 }
 
-// Finds the memory mapping of the file `path` in this process (from /proc/self/maps, matched
-// by device and inode). False when the file is not mapped.
+// Finds the memory mapping of the file `path` in this process (from /proc/self/maps, read in a
+// few calls and matched by device and inode). False when the file is not mapped.
 bool FindFileMapping(const std::string& path, const void** start, std::size_t* size);
 
 // Writes the damaged-file message for `path` and ends the process with code 1, using only

@@ -93,6 +93,37 @@ IndexCodec::IndexCodec(const Layout& layout, const std::vector<int>& key_columns
     at += p.size;
   }
   if (run_size > 0) AddEntryMoves(&ops_, 0, run_from, run_to, run_size);
+
+  // Making entries: the key columns into their forms, the row number, the other columns moved
+  // as they stand (those side by side in both as one).
+  std::size_t out = 0;
+  for (const Piece& p : key_) {
+    const auto from = static_cast<uint32_t>(p.offset), to = static_cast<uint32_t>(out);
+    switch (p.type) {
+      case ColumnType::kText: AddMoves(&make_ops_, false, p.column, p.offset, out, p.size); break;
+      case ColumnType::kInt16: make_ops_.push_back({OpKind::kInt16, false, 0, 0, from, to}); break;
+      case ColumnType::kInt32: make_ops_.push_back({OpKind::kInt32, false, 0, 0, from, to}); break;
+      case ColumnType::kFloat64:
+        make_ops_.push_back({OpKind::kFloat64, false, 0, 0, from, to});
+        break;
+    }
+    out += p.size;
+  }
+  make_ops_.push_back({OpKind::kRowNumber, false, 0, 0, 0, static_cast<uint32_t>(out)});
+  out += kRowNumberSize;
+  run_from = run_to = run_size = 0;
+  for (const Piece& p : rest_) {
+    if (run_size > 0 && run_from + run_size == p.offset && run_to + run_size == out) {
+      run_size += p.size;
+    } else {
+      if (run_size > 0) AddMoves(&make_ops_, false, 0, run_from, run_to, run_size);
+      run_from = p.offset;
+      run_to = out;
+      run_size = p.size;
+    }
+    out += p.size;
+  }
+  if (run_size > 0) AddMoves(&make_ops_, false, 0, run_from, run_to, run_size);
 }
 
 void IndexCodec::AddEntryMoves(std::vector<Op>* ops, int column, std::size_t from, std::size_t to,
@@ -157,21 +188,13 @@ void IndexCodec::Other(const Op& op, const char* prefix, const char* dup, char* 
   }
 }
 
-void IndexCodec::MakeEntry(const char* image, uint32_t row, char* entry) const {
-  char* out = entry;
-  for (const Piece& p : key_) {
-    if (p.type == ColumnType::kText) {
-      std::memcpy(out, image + p.offset, p.size);
-    } else {
-      PutKeyField(p.type, image + p.offset, out);
-    }
-    out += p.size;
-  }
-  PutRowNumber(row, out);
-  out += kRowNumberSize;
-  for (const Piece& p : rest_) {
-    std::memcpy(out, image + p.offset, p.size);
-    out += p.size;
+void IndexCodec::OtherMake(const Op& op, const char* from, uint32_t row, char* to) {
+  switch (op.kind) {
+    case OpKind::kMove1: *to = *from; break;
+    case OpKind::kMove4: std::memcpy(to, from, 4); break;
+    case OpKind::kMoveLong: std::memcpy(to, from, op.size); break;
+    case OpKind::kRowNumber: PutRowNumber(row, to); break;
+    default: PutKeyField(ColumnType::kFloat64, from, to);  // kFloat64
   }
 }
 

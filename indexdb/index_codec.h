@@ -34,8 +34,28 @@ class IndexCodec {
   std::size_t key_size() const { return key_size_; }
   std::size_t image_size() const { return image_size_; }
 
-  // Writes entry_size() bytes.
-  void MakeEntry(const char* image, uint32_t row, char* entry) const;
+  // Writes entry_size() bytes. Inline: this runs for every row inserted, for each index.
+  void MakeEntry(const char* image, uint32_t row, char* entry) const {
+    for (const Op& op : make_ops_) {
+      const char* from = image + op.from;
+      char* to = entry + op.to;
+      if (op.kind == OpKind::kMove8) {
+        std::memcpy(to, from, 8);
+      } else if (op.kind == OpKind::kMove2) {
+        std::memcpy(to, from, 2);
+      } else if (op.kind == OpKind::kInt32) {
+        int32_t v;
+        std::memcpy(&v, from, 4);
+        PutKeyInt32(v, to);
+      } else if (op.kind == OpKind::kInt16) {
+        int16_t v;
+        std::memcpy(&v, from, 2);
+        PutKeyInt16(v, to);
+      } else {
+        OtherMake(op, from, row, to);
+      }
+    }
+  }
   std::string Entry(const char* image, uint32_t row) const;
   uint32_t RowOf(const char* entry) const { return GetRowNumber(entry + key_size_); }
 
@@ -68,7 +88,7 @@ class IndexCodec {
   // the prefix and the rest from the duplicate.
   enum class OpKind : uint8_t {
     kMove1, kMove2, kMove4, kMove8, kMoveLong, kInt16, kInt32, kFloat64, kInt32Split,
-    kFloat64Split
+    kFloat64Split, kRowNumber
   };
   struct Op {
     OpKind kind;
@@ -97,6 +117,9 @@ class IndexCodec {
   }
   // The moves that are rare in index entries.
   void Other(const Op& op, const char* prefix, const char* dup, char* to) const;
+  // The same for making entries: a MakeEntry op takes `from` in the image and `to` in the whole
+  // entry; key columns go into their key forms.
+  static void OtherMake(const Op& op, const char* from, uint32_t row, char* to);
   void AddMoves(std::vector<Op>* ops, bool from_dup, int column, std::size_t from, std::size_t to,
                 std::size_t size);
   // Adds the moves of the entry's bytes [from, from + size) to the image at `to`.
@@ -107,6 +130,7 @@ class IndexCodec {
   std::vector<Piece> rest_;
   std::vector<Op> ops_;         // whole rows: neighbouring columns moved as one
   std::vector<Op> column_ops_;  // chosen columns: each column's moves apart
+  std::vector<Op> make_ops_;    // from a row image to an entry
   std::size_t key_size_ = 0;
   std::size_t entry_size_ = 0;
   std::size_t prefix_size_ = 0;

@@ -16,6 +16,7 @@ namespace lexi {
 namespace {
 
 constexpr std::size_t kWindowBytes = std::size_t{1} << 20;  // read from a spilled run at a time
+constexpr std::size_t kMinWindowBytes = std::size_t{64} << 10;
 
 // The first 16 key bytes as two big-endian words decide almost every comparison without
 // touching the record.
@@ -362,6 +363,12 @@ Status RecordSorter::StartMerge() {
   LEXI_RETURN_IF_ERROR(SortAndPlace(*runs_.back()));
   spare_.reset();
 
+  // Many spilled runs share the memory budget for their windows (at least 64 KB each).
+  std::size_t spilled = 0;
+  for (const auto& run : runs_) spilled += run->fd >= 0 ? 1 : 0;
+  if (spilled > 0 && options_.memory_budget > 0) {
+    window_bytes_ = std::clamp(options_.memory_budget / spilled, kMinWindowBytes, kWindowBytes);
+  }
   cursors_.resize(runs_.size());
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     Cursor& c = cursors_[i];
@@ -383,7 +390,7 @@ Status RecordSorter::StartMerge() {
 Status RecordSorter::Fill(Cursor& c) {
   const std::size_t size = options_.record_size;
   const std::size_t n =
-      std::min(std::max<std::size_t>(1, kWindowBytes / size), c.run->count - c.fetched);
+      std::min(std::max<std::size_t>(1, window_bytes_ / size), c.run->count - c.fetched);
   c.window.Resize(n * size);
   std::size_t got = 0;
   while (got < c.window.size()) {

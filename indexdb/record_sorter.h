@@ -4,10 +4,11 @@
 // Records are gathered into runs of at most run_records. A full run is sorted (with `background`
 // on a worker thread, while the next run fills) and kept in memory while the runs kept stay
 // within memory_budget; beyond it the run is written to an unlinked file in scratch_dir, read
-// back in 1 MB windows. Merge closes the run being filled in the same way and hands out the
-// records of all runs in key order: a merge of the runs through a heap that holds each run's
-// first 16 key bytes as two words, so that the heap rarely touches a record. When that is the
-// only run, its records go out straight from its sort, and nothing is spilled.
+// back in windows of 1 MB (less when many runs share the memory budget, at least 64 KB). Merge
+// closes the run being filled in the same way and hands out the records of all runs in key
+// order: a merge of the runs through a heap that holds each run's first 16 key bytes as two
+// words, so that the heap rarely touches a record. When that is the only run, its records go out
+// straight from its sort, and nothing is spilled.
 //
 // Equal keys: records of an earlier run come out first; within one run the order of records with
 // equal keys is not kept. Callers that need the order they added make their keys unique: index
@@ -188,6 +189,7 @@ class RecordSorter {
   // The merge.
   std::vector<Cursor> cursors_;
   std::vector<HeapItem> heap_;
+  std::size_t window_bytes_ = std::size_t{1} << 20;  // read from a spilled run at a time
 };
 
 }  // namespace lexi

@@ -11,7 +11,9 @@ struct WordRunsOptions {
   // In runs (the program's way), or in the work table, which tests can then read.
   bool enabled = true;
   std::size_t memory_budget = std::size_t{32} << 20;  // bytes of full runs kept in memory
-  std::size_t batch_rows = std::size_t{1} << 20;      // rows of one run
+  // Rows of one run: runs are sorted on a worker as they fill, so that only the last, small one
+  // waits to be sorted when the merge begins.
+  std::size_t batch_rows = std::size_t{1} << 18;
   std::string scratch_dir;  // host directory of the spilled runs' files: the temporary directory
 };
 
