@@ -32,17 +32,21 @@ void DebugLine(const SearcherSettings& settings, const std::string& text) {
   if (settings.debug) PrintLine("DEBUG: " + text);
 }
 
-// Creates the two temporary tables from empty files. Their indexes are built once their rows are
-// in (CreateIndex over the rows present gives the same order as keeping it during the inserts).
+// Opens the two temporary tables, empty, as the store's temporary tables (nobody else sees them:
+// nothing is synced or committed, and a later search reuses the files). Each keeps its rows only
+// in its index, made first: the inserts' entries are sorted once, when the index is first read.
 Status OpenTempTables(SearchTables& t, const SearcherSettings& settings) {
   TableStore& store = *t.store;
-  for (const std::string* path : {&t.hits_path, &t.wins_path}) {
-    if (access(path->c_str(), F_OK) == 0) LEXI_RETURN_IF_ERROR(TableStore::DeleteFile(*path));
-  }
   DebugLine(settings, "Opening " + t.hits_path + " (FileHits)");
-  LEXI_RETURN_IF_ERROR(store.OpenTable(t.hits_path, kFileHits, FileHitsLayout(), &t.file_hits));
+  LEXI_RETURN_IF_ERROR(store.OpenTable(t.hits_path, kFileHits, FileHitsLayout(), &t.file_hits,
+                                       OpenMode::kTemporary));
+  LEXI_RETURN_IF_ERROR(store.CreateIndex(t.file_hits, kByDoc, false, FileHitsByDocKey()));
+  LEXI_RETURN_IF_ERROR(store.KeepRowsInIndexesOnly(t.file_hits));
   DebugLine(settings, "Opening " + t.wins_path + " (FileWins)");
-  return store.OpenTable(t.wins_path, kFileWins, FileWinsLayout(), &t.file_wins);
+  LEXI_RETURN_IF_ERROR(store.OpenTable(t.wins_path, kFileWins, FileWinsLayout(), &t.file_wins,
+                                       OpenMode::kTemporary));
+  LEXI_RETURN_IF_ERROR(store.CreateIndex(t.file_wins, kByScore, false, FileWinsByScoreKey()));
+  return store.KeepRowsInIndexesOnly(t.file_wins);
 }
 
 void PrintPhraseHead(int phrase, std::string_view text) {
@@ -74,36 +78,49 @@ Status ScanPhrase(SearchTables& t, const SearcherSettings& settings, int phrase,
   int64_t hits = 0;
   int spin = 0;
   std::chrono::steady_clock::time_point next_draw{};
-  WordRecRow word;
   FileHitsRow hit;
   hit.CurSearch = static_cast<int16_t>(phrase);
-  char image[kFileHitsImageSize];
-  while (!store.AtEnd(t.word_rec)) {
-    LEXI_RETURN_IF_ERROR(ReadRow(store, t.word_rec, &word));
-    if (ReadKeyNow().ch == kKeyEsc) {
-      PrintLine("Escape pressed.  Aborting...");
-      *escaped = true;
-      return Status::Ok();
+  // The word rows come a batch at a time (the store hands out what it has at hand at once); the
+  // keyboard is still asked, and the spinner stepped, once a row.
+  constexpr int kRowsAtOnce = 64;
+  char words[kRowsAtOnce * kWordRecImageSize];
+  char images[kRowsAtOnce * kFileHitsImageSize];
+  int count = kRowsAtOnce;
+  bool more = true;
+  while (more && count == kRowsAtOnce) {
+    LEXI_RETURN_IF_ERROR(store.ReadRows(t.word_rec, words, kRowsAtOnce, &count));
+    int matched = 0;
+    for (int i = 0; i < count; ++i) {
+      WordRecRow word;
+      DecodeRow(words + static_cast<std::size_t>(i) * kWordRecImageSize, &word);
+      if (ReadKeyNow().ch == kKeyEsc) {
+        PrintLine("Escape pressed.  Aborting...");
+        *escaped = true;
+        return Status::Ok();
+      }
+      const std::string_view stored = word.Word.Raw();
+      // The sentinel row (code 255 and blanks, the last row of ByWord) is no word of any
+      // document.
+      const bool match = stored != kSentinelWord &&
+                         (exact ? word.Word.Get() == key : stored.substr(0, key.size()) == key);
+      if (!match) {
+        more = false;
+        break;
+      }
+      spin = spin % kSpinnerSteps + 1;
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= next_draw) {
+        PrintAt(std::string_view(&kSpinner[spin - 1], 1), spinner_row, spinner_col, spinner_attr);
+        next_draw = now + kSpinnerDrawInterval;
+      }
+      hit.DocNum = word.DocNum;
+      hit.SplitItem = word.SplitItem;
+      hit.WordCt = word.WordCt;
+      EncodeRow(hit, images + static_cast<std::size_t>(matched++) * kFileHitsImageSize);
+      ++hits;
+      if (t.scan_delay_us > 0) usleep(static_cast<useconds_t>(t.scan_delay_us));
     }
-    const std::string_view stored = word.Word.Raw();
-    // The sentinel row (code 255 and blanks, the last row of ByWord) is no word of any document.
-    if (stored == kSentinelWord) break;
-    const bool match = exact ? word.Word.Get() == key : stored.substr(0, key.size()) == key;
-    if (!match) break;
-    spin = spin % kSpinnerSteps + 1;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= next_draw) {
-      PrintAt(std::string_view(&kSpinner[spin - 1], 1), spinner_row, spinner_col, spinner_attr);
-      next_draw = now + kSpinnerDrawInterval;
-    }
-    hit.DocNum = word.DocNum;
-    hit.SplitItem = word.SplitItem;
-    hit.WordCt = word.WordCt;
-    EncodeRow(hit, image);
-    LEXI_RETURN_IF_ERROR(store.InsertRow(t.file_hits, image));
-    ++hits;
-    if (t.scan_delay_us > 0) usleep(static_cast<useconds_t>(t.scan_delay_us));
-    LEXI_RETURN_IF_ERROR(store.MoveNext(t.word_rec));
+    LEXI_RETURN_IF_ERROR(store.InsertRows(t.file_hits, images, matched));
   }
   Print("Hits: " + CountField(hits, 3));
   PrintLine();
@@ -112,11 +129,14 @@ Status ScanPhrase(SearchTables& t, const SearcherSettings& settings, int phrase,
 
 // Finds the FileInfo rows of the groups, which come in ByDoc order like FileInfo itself: from
 // the row found last, a few steps forward reach a row nearby, and only a farther one is sought.
-// Reads only the three columns the score needs from the row image.
+// Reads only the three columns the score needs.
 class FileInfoFinder {
  public:
   explicit FileInfoFinder(SearchTables& t) : t_(t) {
     const Layout& layout = FileInfoLayout();
+    for (const char* name : {"DocNum", "SplitItem", "WordCt"}) {
+      columns_ |= uint64_t{1} << layout.Find(name);
+    }
     doc_at_ = layout.Offset(static_cast<std::size_t>(layout.Find("DocNum")));
     item_at_ = layout.Offset(static_cast<std::size_t>(layout.Find("SplitItem")));
     words_at_ = layout.Offset(static_cast<std::size_t>(layout.Find("WordCt")));
@@ -159,7 +179,7 @@ class FileInfoFinder {
   Status ReadCurrent() {
     TableStore& store = *t_.store;
     if (store.AtEnd(t_.file_info)) return Status::Ok();
-    LEXI_RETURN_IF_ERROR(store.ReadRow(t_.file_info, image_));
+    LEXI_RETURN_IF_ERROR(store.ReadColumns(t_.file_info, columns_, image_));
     std::memcpy(&row_doc_, image_ + doc_at_, sizeof row_doc_);
     std::memcpy(&row_item_, image_ + item_at_, sizeof row_item_);
     std::memcpy(&row_words_, image_ + words_at_, sizeof row_words_);
@@ -167,6 +187,7 @@ class FileInfoFinder {
   }
 
   SearchTables& t_;
+  uint64_t columns_ = 0;  // the three read from each row
   std::size_t doc_at_ = 0, item_at_ = 0, words_at_ = 0;
   bool placed_ = false;  // the cursor is on the row read last (or at the end)
   int32_t row_doc_ = 0;
@@ -183,30 +204,31 @@ class Grouping {
 
   Status Run() {
     TableStore& store = *t_.store;
-    LEXI_RETURN_IF_ERROR(store.CreateIndex(t_.file_hits, kByDoc, false, FileHitsByDocKey()));
     LEXI_RETURN_IF_ERROR(store.SetIndex(t_.file_hits, kByDoc));
     LEXI_RETURN_IF_ERROR(store.MoveFirst(t_.file_hits));
-    char image[kFileHitsImageSize];
+    constexpr int kRowsAtOnce = 256;
+    char images[kRowsAtOnce * kFileHitsImageSize];
     FileHitsRow hit;
-    while (!store.AtEnd(t_.file_hits)) {
-      LEXI_RETURN_IF_ERROR(store.ReadRow(t_.file_hits, image));
-      DecodeRow(image, &hit);
-      if (!in_group_) {
-        StartGroup(hit);
-      } else if (hit.DocNum != doc_ || hit.SplitItem != item_) {
-        LEXI_RETURN_IF_ERROR(CloseGroup());
-        StartGroup(hit);
+    int count = kRowsAtOnce;
+    while (count == kRowsAtOnce) {
+      LEXI_RETURN_IF_ERROR(store.ReadRows(t_.file_hits, images, kRowsAtOnce, &count));
+      for (int i = 0; i < count; ++i) {
+        DecodeRow(images + static_cast<std::size_t>(i) * kFileHitsImageSize, &hit);
+        if (!in_group_) {
+          StartGroup(hit);
+        } else if (hit.DocNum != doc_ || hit.SplitItem != item_) {
+          LEXI_RETURN_IF_ERROR(CloseGroup());
+          StartGroup(hit);
+        }
+        if (hit.CurSearch != last_phrase_) {
+          ++phrases_seen_;
+          last_phrase_ = hit.CurSearch;
+        }
+        // Summed wide: a total beyond 16 bits must not wrap into a wrong score.
+        hit_total_ += hit.WordCt;
       }
-      if (hit.CurSearch != last_phrase_) {
-        ++phrases_seen_;
-        last_phrase_ = hit.CurSearch;
-      }
-      // Summed wide: a total beyond 16 bits must not wrap into a wrong score.
-      hit_total_ += hit.WordCt;
-      LEXI_RETURN_IF_ERROR(store.MoveNext(t_.file_hits));
     }
     if (in_group_) LEXI_RETURN_IF_ERROR(CloseGroup());
-    LEXI_RETURN_IF_ERROR(store.CreateIndex(t_.file_wins, kByScore, false, FileWinsByScoreKey()));
     return store.SetIndex(t_.file_wins, kByScore);
   }
 
