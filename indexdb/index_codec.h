@@ -111,6 +111,11 @@ class IndexCodec {
     } else if (op.kind == OpKind::kInt16) {
       const int16_t v = GetKeyInt16(from);
       std::memcpy(to, &v, 2);
+    } else if (op.kind == OpKind::kInt32Split) {
+      // A first column of document numbers: the top two bytes in the prefix.
+      const uint32_t bits = uint32_t{LoadBigEndian16(prefix)} << 16 | LoadBigEndian16(dup);
+      const int32_t v = Int32FromKeyBits(bits);
+      std::memcpy(to, &v, 4);
     } else {
       Other(op, prefix, dup, to);
     }

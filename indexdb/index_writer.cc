@@ -320,18 +320,17 @@ Status PendingEntries::Flush(DbFile* file, IndexDef* index) {
 }
 
 Status PendingEntries::WriteChunkSorted(DbFile* file, IndexDef* index) {
-  // What waits is the chunk alone: sorted where it is, by an order of its entries.
-  order_.resize(chunk_count_);
-  for (std::size_t i = 0; i < chunk_count_; ++i) order_[i] = static_cast<uint32_t>(i);
-  const char* data = chunk_.data();
-  const std::size_t size = entry_size_;
-  if (!chunk_in_order_) {
-    std::sort(order_.begin(), order_.end(), [data, size](uint32_t a, uint32_t b) {
-      return std::memcmp(data + a * size, data + b * size, size) < 0;
-    });
-  }
+  // What waits is the chunk alone: sorted where it is.
+  if (!chunk_in_order_) SortRecordsInPlace(chunk_.data(), chunk_count_, entry_size_, entry_size_);
+  LEXI_RETURN_IF_ERROR(KnowLastEntry(file, index));
   IndexWriter writer(file, index);
-  for (uint32_t i : order_) LEXI_RETURN_IF_ERROR(writer.Write(data + i * size));
+  if (chunk_count_ > 0 && Above(chunk_.data(), index->last_entry)) {
+    LEXI_RETURN_IF_ERROR(writer.WriteAscending(chunk_.data(), chunk_count_));
+  } else {
+    for (std::size_t i = 0; i < chunk_count_; ++i) {
+      LEXI_RETURN_IF_ERROR(writer.Write(chunk_.data() + i * entry_size_));
+    }
+  }
   return writer.Finish();
 }
 

@@ -109,7 +109,6 @@ class PendingEntries {
   bool chunk_in_order_ = true;
   std::unique_ptr<RecordSorter> sorter_;  // chunks that wait for the merge
   std::size_t sorted_ = 0;                // entries in it
-  std::vector<uint32_t> order_;           // of the chunk's entries, for a flush of the chunk alone
 };
 
 }  // namespace lexi

@@ -42,11 +42,14 @@ class RunSort {
  public:
   // All of its memory is mapped for it (mapped_array.h): on a worker thread it allocates nothing
   // from the allocator, whose arenas would keep what it let go.
-  RunSort(char* data, std::size_t count, std::size_t record_size, std::size_t key_size)
+  // Runs of `buckets_from` records or more are first spread into buckets by two key bytes.
+  RunSort(char* data, std::size_t count, std::size_t record_size, std::size_t key_size,
+          std::size_t buckets_from = kBucketsFrom)
       : data_(data),
         count_(count),
         record_size_(record_size),
         key_size_(key_size),
+        buckets_from_(buckets_from),
         held_(3 * record_size) {}
 
   // Puts the records in key order in place.
@@ -82,7 +85,7 @@ class RunSort {
   template <typename Range>
   Status Walk(Range range, const bool* stop) {
     if (InKeyOrder()) return range(0, count_, nullptr);
-    if (count_ < kBucketsFrom) {  // a small run: one sort, without the buckets' counts
+    if (count_ < buckets_from_) {  // a small run: one sort, without the buckets' counts
       return range(0, count_, SortRange(0, count_, 16));
     }
     skip_ = SharedPrefix();
@@ -233,6 +236,7 @@ class RunSort {
   std::size_t count_;
   std::size_t record_size_;
   std::size_t key_size_;
+  std::size_t buckets_from_;
   std::size_t skip_ = 0;  // key bytes that every record shares
   MappedArray<SortEntry> entries_, spread_;
   MappedArray<uint32_t> order_;  // a part's record numbers in key order, for ForEachPart
@@ -250,6 +254,15 @@ struct RecordSorter::Run {
     if (fd >= 0) close(fd);
   }
 };
+
+void SortRecordsInPlace(char* data, std::size_t count, std::size_t record_size,
+                        std::size_t key_size) {
+  // The buckets' two arrays of 64 K counts are a megabyte whose pages are touched afresh at
+  // every sort: below as many records they cost more than they save (a chunk of 30,000 entries
+  // of a temporary table: 4.4 -> 2.6 ms, 4,000: 2.1 -> 0.4 ms).
+  constexpr std::size_t kInPlaceBucketsFrom = 65536;
+  RunSort(data, count, record_size, key_size, kInPlaceBucketsFrom).SortInPlace();
+}
 
 RecordSorter::RecordSorter(Options options) : options_(std::move(options)) {
   options_.run_records = std::clamp<std::size_t>(options_.run_records, 1, UINT32_MAX);

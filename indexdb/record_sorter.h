@@ -52,6 +52,12 @@ struct SortStats {
   uint64_t runs_spilled = 0;  // of them written to files in the scratch directory
 };
 
+// Sorts `count` records of `record_size` bytes at `data` by their first `key_size` bytes, in
+// place, as a run of RecordSorter is sorted (equal keys in no set order). REQUIRES: 2 <= key_size
+// <= record_size.
+void SortRecordsInPlace(char* data, std::size_t count, std::size_t record_size,
+                        std::size_t key_size);
+
 class RecordSorter {
  public:
   struct Options {

@@ -26,6 +26,7 @@ constexpr int kSpinnerSteps = 8;
 // The spinner steps at every word row, but a terminal is sent its cell at most this often: a
 // write per row would cost more than the scan itself, and no eye sees the steps between.
 constexpr std::chrono::milliseconds kSpinnerDrawInterval{10};
+constexpr int64_t kRowsPerClockRead = 16;
 constexpr int16_t kMaxHitTotal = 32767;
 
 void DebugLine(const SearcherSettings& settings, const std::string& text) {
@@ -108,10 +109,14 @@ Status ScanPhrase(SearchTables& t, const SearcherSettings& settings, int phrase,
         break;
       }
       spin = spin % kSpinnerSteps + 1;
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= next_draw) {
-        PrintAt(std::string_view(&kSpinner[spin - 1], 1), spinner_row, spinner_col, spinner_attr);
-        next_draw = now + kSpinnerDrawInterval;
+      // The clock is read every few rows: a row costs far less than reading it.
+      if (hits % kRowsPerClockRead == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= next_draw) {
+          PrintAt(std::string_view(&kSpinner[spin - 1], 1), spinner_row, spinner_col,
+                  spinner_attr);
+          next_draw = now + kSpinnerDrawInterval;
+        }
       }
       hit.DocNum = word.DocNum;
       hit.SplitItem = word.SplitItem;
