@@ -1,10 +1,10 @@
 // The database file: environment, transaction, catalogue (see db_file.h).
 #include "indexdb/db_file.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,10 +42,18 @@ std::string LayoutText(const Layout& layout) {
   for (const Column& c : layout.columns) {
     text += c.name;
     switch (c.type) {
-      case ColumnType::kInt16: text += " i2"; break;
-      case ColumnType::kInt32: text += " i4"; break;
-      case ColumnType::kFloat64: text += " f8"; break;
-      case ColumnType::kText: text += " t" + std::to_string(c.width); break;
+      case ColumnType::kInt16:
+        text += " i2";
+        break;
+      case ColumnType::kInt32:
+        text += " i4";
+        break;
+      case ColumnType::kFloat64:
+        text += " f8";
+        break;
+      case ColumnType::kText:
+        text += " t" + std::to_string(c.width);
+        break;
     }
     text += '\n';
   }
@@ -138,6 +146,9 @@ Status DbFile::Open(const std::string& path, OpenMode mode, const StoreOptions& 
   file->read_only_ = mode == OpenMode::kReadOnly;
   file->temporary_ = mode == OpenMode::kTemporary;
   LEXI_RETURN_IF_ERROR(file->OpenEnvironment());
+  // A file opened for writing is a new piece of work: what the earlier ones left mapped is
+  // looked at now, not only at this one's first commit.
+  if (mode == OpenMode::kReadWrite) file->CheckMappedPages();
   *out = std::move(file);
   return Status::Ok();
 }
@@ -197,7 +208,8 @@ Status DbFile::OpenCatalogue() {
   if (rc == 0) {
     const std::string text(static_cast<char*>(v.mv_data), v.mv_size);
     if (text == std::to_string(kFileFormat)) return Status::Ok();
-    return Error("made in file format " + text + ", which this version cannot read; build it again");
+    return Error("made in file format " + text +
+                 ", which this version cannot read; build it again");
   }
   if (rc != MDB_NOTFOUND) return Broken("cannot read the catalogue", rc);
   MDB_stat stat;
@@ -252,7 +264,13 @@ std::size_t ResidentBytes() {
 
 void DbFile::CheckMappedPages() {
   reads_ = 0;
-  if (map_start_ != nullptr && ResidentBytes() > options_->resident_limit) ReleaseMappedPages();
+  if (temporary_ || ResidentBytes() <= options_->resident_limit) return;
+  // The resident size is the whole process's: every database's map leaves, not only this
+  // one's. (A new database's work file, which took FileInfo while the documents were read,
+  // kept 250 MB of its pages through the merge of a corpus of 2.5 GB, while only the file
+  // being written gave its pages back.)
+  ForEachMapping([](void* start, std::size_t size) { (void)madvise(start, size, MADV_DONTNEED); });
+  ++stats_->page_releases;
 }
 
 void DbFile::ReleaseMappedPages() {
@@ -356,6 +374,11 @@ Status DbFile::BeforeWrite(std::size_t bytes, bool appended, std::size_t entries
     LEXI_RETURN_IF_ERROR(Commit());
   }
   if (appended) {
+    // Appends read nothing, so they look at the resident size themselves, every few megabytes:
+    // what other work left mapped must not wait for the first commit.
+    if ((append_bytes_ + bytes) / kAppendBytesPerCheck != append_bytes_ / kAppendBytesPerCheck) {
+      CheckMappedPages();
+    }
     append_bytes_ += bytes;
   } else {
     random_writes_ += entries;

@@ -145,8 +145,10 @@ class DbFile {
 
   // Reading through LMDB's map makes the file's pages resident in this process: a long scan or
   // index build would come to hold the whole file. Every positioning call counts here; every
-  // kReadsPerCheck of them (and at each commit) the process's resident size is looked at, and
-  // above StoreOptions::resident_limit the map's pages leave the process (ReleaseMappedPages).
+  // kReadsPerCheck of them (and at each opening, commit and kAppendBytesPerCheck of appends)
+  // the process's resident size is looked at, and above StoreOptions::resident_limit the pages
+  // of every database mapped in the process leave it (those of the other open files too: the
+  // resident size is the whole process's).
   // Below it they stay: a scan run again or random seeks would otherwise fault them in again.
   // The map is a read-only shared file mapping that LMDB never writes through (it writes with
   // pwrite), so dropping its pages loses nothing: the next access maps the same page-cache page
@@ -162,6 +164,7 @@ class DbFile {
   void CheckMappedPages();
   void ReleaseMappedPages();
   static constexpr uint32_t kReadsPerCheck = 4096;
+  static constexpr std::size_t kAppendBytesPerCheck = std::size_t{4} << 20;
 
   void AddCursorUser(CursorUser* user);
   void RemoveCursorUser(CursorUser* user);

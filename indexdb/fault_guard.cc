@@ -2,15 +2,13 @@
 // array of atomics so the handler reads it without locks or allocation.
 #include "indexdb/fault_guard.h"
 
-#include "common/base/signal_cleanup.h"
-
 #include <fcntl.h>
 #include <link.h>
 #include <lmdb.h>
 #include <signal.h>
-#include <ucontext.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "common/base/signal_cleanup.h"
 
 namespace lexi {
 
@@ -174,10 +174,10 @@ uint64_t TakeNumber(const char** p, const char* end, int base) {
   uint64_t value = 0;
   for (; *p < end; ++*p) {
     const char c = **p;
-    int digit = c >= '0' && c <= '9' ? c - '0'
+    int digit = c >= '0' && c <= '9'                 ? c - '0'
                 : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
                 : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                    : -1;
+                                                     : -1;
     if (digit < 0) break;
     value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
   }
@@ -241,6 +241,14 @@ void UnregisterMapping(int slot) {
   std::lock_guard<std::mutex> lock(registry_mutex);
   slots[slot].start.store(0, std::memory_order_release);
   slots[slot].end.store(0, std::memory_order_release);
+}
+
+void ForEachMapping(void (*visit)(void* start, std::size_t size)) {
+  std::lock_guard<std::mutex> lock(registry_mutex);
+  for (Slot& slot : slots) {
+    const uintptr_t start = slot.start.load(std::memory_order_acquire);
+    if (start != 0) visit(reinterpret_cast<void*>(start), slot.end.load() - start);
+  }
 }
 
 }  // namespace lexi

@@ -19,6 +19,9 @@ namespace lexi {
 // first use. Returns a slot number for Unregister, or -1 when the registry is full.
 int RegisterMapping(const void* start, std::size_t size, const std::string& path);
 void UnregisterMapping(int slot);
+// Calls `visit(start, size)` for every mapping registered now, with the registry locked (so
+// `visit` must not register or unregister).
+void ForEachMapping(void (*visit)(void* start, std::size_t size));
 // The slot of the database whose operation is running, for faults inside the LMDB library.
 extern std::atomic<int> active_mapping_slot;
 // Names the database whose operation is running. Inline: every store operation calls it.

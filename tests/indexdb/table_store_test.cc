@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "tests/indexdb/store_fixture.h"
@@ -280,10 +282,9 @@ TEST_F(StoreTest, HandlesThatAreNotOpenFailEveryCall) {
     for (const Status& status :
          {store.MoveFirst(h), store.MoveLast(h), store.MoveNext(h), store.MovePrevious(h),
           store.SeekEqual(h, {int64_t{1}}), store.SeekGreaterOrEqual(h, {int64_t{1}}),
-          store.ReadRow(h, out), store.InsertRow(h, image.data()),
-          store.UpdateRow(h, image.data()), store.DeleteRow(h), store.RowCount(h, &count),
-          store.SetIndex(h, "ByB"), store.CreateIndex(h, "ByA", false, {"A"}),
-          store.CloseTable(h)}) {
+          store.ReadRow(h, out), store.InsertRow(h, image.data()), store.UpdateRow(h, image.data()),
+          store.DeleteRow(h), store.RowCount(h, &count), store.SetIndex(h, "ByB"),
+          store.CreateIndex(h, "ByA", false, {"A"}), store.CloseTable(h)}) {
       EXPECT_EQ(status.message(), named);
     }
     EXPECT_TRUE(store.AtEnd(h));
@@ -467,10 +468,10 @@ TEST_F(StoreTest, IndexBuildSpillsIntoTheScratchDirectoryItIsGiven) {
     std::string scratch;
     std::string message;  // empty: the build succeeds
   };
-  for (const Case& c : {Case{scratch, ""},
-                        Case{dir_ + "/missing",
-                             "Cannot create a sort file in " + dir_ + "/missing"},
-                        Case{"", "No directory for sort files"}}) {
+  for (const Case& c :
+       {Case{scratch, ""},
+        Case{dir_ + "/missing", "Cannot create a sort file in " + dir_ + "/missing"},
+        Case{"", "No directory for sort files"}}) {
     SCOPED_TRACE(c.scratch);
     std::filesystem::remove(path_);
     StoreOptions options = Options();
@@ -507,6 +508,64 @@ TEST_F(StoreTest, IndexBuildSpillsIntoTheScratchDirectoryItIsGiven) {
 
 // With the resident limit at zero the map's pages leave the process at every check and commit,
 // in the middle of scans, seeks and updates that hold pointers into the map.
+// Kilobytes of `path`'s mappings resident in this process (from /proc/self/smaps).
+std::size_t MappedKilobytes(const std::string& path) {
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool in_file = false;
+  std::size_t kb = 0;
+  while (std::getline(smaps, line)) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+        line.find('-') < line.find(' ')) {
+      in_file = line.size() >= path.size() &&
+                line.compare(line.size() - path.size(), path.size(), path) == 0;
+    } else if (in_file && line.rfind("Rss:", 0) == 0) {
+      kb += std::stoul(line.substr(4));
+    }
+  }
+  return kb;
+}
+
+// The resident size is the whole process's: past the limit, the pages of every database mapped
+// leave, not only those of the file that looked, when a file is opened for writing and while
+// rows are appended (which read nothing and may not commit for a long time).
+TEST_F(StoreTest, OtherFilesMapPagesLeaveAtOpeningsAndAppends) {
+  constexpr int32_t kRows = 400000;
+  {
+    TableStore writer(Options());
+    int h = Open(writer);
+    for (int32_t i = 0; i < kRows; ++i) Insert(writer, h, {"R", 0, i});
+    ASSERT_TRUE(writer.CloseAll().ok());
+  }
+  TableStore reader(Options());  // the default limit: its reads keep the pages
+  int r = Open(reader, "Small", OpenMode::kReadOnly);
+  auto read_all = [&] {
+    ASSERT_TRUE(reader.MoveFirst(r).ok());
+    int32_t seen = 0;
+    for (; !reader.AtEnd(r); ++seen) ASSERT_TRUE(reader.MoveNext(r).ok());
+    ASSERT_EQ(seen, kRows);
+  };
+  read_all();
+  ASSERT_GT(MappedKilobytes(path_), 1000u);
+
+  StoreOptions low = Options();
+  low.resident_limit = 0;
+  low.commit_append_bytes = std::size_t{1} << 30;  // no commit while appending
+  TableStore other(low);
+  int w = 0;
+  ASSERT_TRUE(other.OpenTable(dir_ + "/U.ISF", "Small", SmallLayout(), &w).ok());
+  EXPECT_LT(MappedKilobytes(path_), 100u);  // left at the opening
+
+  read_all();
+  ASSERT_GT(MappedKilobytes(path_), 1000u);
+  const uint64_t releases = other.stats().page_releases;
+  for (int32_t i = 0; i < kRows; ++i) Insert(other, w, {"S", 0, i});
+  EXPECT_GT(other.stats().page_releases, releases);
+  EXPECT_EQ(other.stats().threshold_commits, 0u);
+  EXPECT_LT(MappedKilobytes(path_), 100u);  // left during the appends
+  ASSERT_TRUE(other.CloseAll().ok());
+}
+
 TEST_F(StoreTest, ReleasedMapPagesLoseNothing) {
   StoreOptions options = Options();
   options.resident_limit = 0;
