@@ -5,49 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "indexdb/row_image.h"
+
 namespace lexi {
 namespace {
-
-Column Int16(const char* name) { return Column{name, ColumnType::kInt16, 0}; }
-Column Int32(const char* name) { return Column{name, ColumnType::kInt32, 0}; }
-Column Text(const char* name, int width) { return Column{name, ColumnType::kText, width}; }
-
-// Sequential packing of a row image, integers in host byte order.
-class Writer {
- public:
-  explicit Writer(char* out) : out_(out) {}
-  template <typename T>
-  void Int(T v) {
-    std::memcpy(out_, &v, sizeof v);
-    out_ += sizeof v;
-  }
-  template <std::size_t N>
-  void Text(const FixedText<N>& t) {
-    std::memcpy(out_, t.bytes.data(), N);
-    out_ += N;
-  }
-
- private:
-  char* out_;
-};
-
-class Reader {
- public:
-  explicit Reader(const char* in) : in_(in) {}
-  template <typename T>
-  void Int(T* v) {
-    std::memcpy(v, in_, sizeof *v);
-    in_ += sizeof *v;
-  }
-  template <std::size_t N>
-  void Text(FixedText<N>* t) {
-    std::memcpy(t->bytes.data(), in_, N);
-    in_ += N;
-  }
-
- private:
-  const char* in_;
-};
 
 std::string RightStrip(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -59,17 +20,18 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 }  // namespace
 
 const Layout& FileInfoLayout() {
-  static const Layout layout{{Int32("DocNum"), Text("DirArea", 8), Text("DirName", 67),
-                              Text("FileName", 12), Text("Date", 8), Text("Time", 5),
-                              Int16("SplitItem"), Text("SplitDelim", 12), Int32("SplitLine1"),
-                              Int32("SplitLine2"), Int32("Size"), Int32("WordCt"),
-                              Text("FileDesc", 200), Int16("Processed")}};
+  static const Layout layout{
+      {Int32Column("DocNum"), TextColumn("DirArea", 8), TextColumn("DirName", 67),
+       TextColumn("FileName", 12), TextColumn("Date", 8), TextColumn("Time", 5),
+       Int16Column("SplitItem"), TextColumn("SplitDelim", 12), Int32Column("SplitLine1"),
+       Int32Column("SplitLine2"), Int32Column("Size"), Int32Column("WordCt"),
+       TextColumn("FileDesc", 200), Int16Column("Processed")}};
   return layout;
 }
 
 const Layout& WordRecLayout() {
-  static const Layout layout{
-      {Text("Word", 10), Int16("WordCt"), Int32("DocNum"), Int16("SplitItem")}};
+  static const Layout layout{{TextColumn("Word", 10), Int16Column("WordCt"), Int32Column("DocNum"),
+                              Int16Column("SplitItem")}};
   return layout;
 }
 
@@ -91,7 +53,7 @@ const std::vector<std::string>& WordRecByDocKey() {
 }
 
 void EncodeRow(const FileInfoRow& row, char* image) {
-  Writer w(image);
+  RowWriter w(image);
   w.Int(row.DocNum);
   w.Text(row.DirArea);
   w.Text(row.DirName);
@@ -109,7 +71,7 @@ void EncodeRow(const FileInfoRow& row, char* image) {
 }
 
 void DecodeRow(const char* image, FileInfoRow* row) {
-  Reader r(image);
+  RowReader r(image);
   r.Int(&row->DocNum);
   r.Text(&row->DirArea);
   r.Text(&row->DirName);
@@ -127,7 +89,7 @@ void DecodeRow(const char* image, FileInfoRow* row) {
 }
 
 void EncodeRow(const WordRecRow& row, char* image) {
-  Writer w(image);
+  RowWriter w(image);
   w.Text(row.Word);
   w.Int(row.WordCt);
   w.Int(row.DocNum);
@@ -135,7 +97,7 @@ void EncodeRow(const WordRecRow& row, char* image) {
 }
 
 void DecodeRow(const char* image, WordRecRow* row) {
-  Reader r(image);
+  RowReader r(image);
   r.Text(&row->Word);
   r.Int(&row->WordCt);
   r.Int(&row->DocNum);

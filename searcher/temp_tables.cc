@@ -9,24 +9,10 @@
 #include <limits>
 
 #include "common/base/signal_cleanup.h"
+#include "indexdb/row_image.h"
 
 namespace lexi {
 namespace {
-
-Column Int16(const char* name) { return Column{name, ColumnType::kInt16, 0}; }
-Column Int32(const char* name) { return Column{name, ColumnType::kInt32, 0}; }
-
-template <typename T>
-char* Put(char* out, T v) {
-  std::memcpy(out, &v, sizeof v);
-  return out + sizeof v;
-}
-
-template <typename T>
-const char* Take(const char* in, T* v) {
-  std::memcpy(v, in, sizeof *v);
-  return in + sizeof *v;
-}
 
 // The paths, in fixed storage so that the signal cleanup reads them without allocating.
 constexpr std::size_t kPathMax = 4096;
@@ -63,14 +49,14 @@ bool Join(char* out, const char* dir, const char* name) {
 }  // namespace
 
 const Layout& FileHitsLayout() {
-  static const Layout layout{
-      {Int32("DocNum"), Int16("SplitItem"), Int16("CurSearch"), Int16("WordCt")}};
+  static const Layout layout{{Int32Column("DocNum"), Int16Column("SplitItem"),
+                              Int16Column("CurSearch"), Int16Column("WordCt")}};
   return layout;
 }
 
 const Layout& FileWinsLayout() {
-  static const Layout layout{{Int32("DocNum"), Int16("SplitItem"), Int16("WordCt"),
-                              Column{"Score", ColumnType::kFloat64, 0}}};
+  static const Layout layout{{Int32Column("DocNum"), Int16Column("SplitItem"),
+                              Int16Column("WordCt"), Float64Column("Score")}};
   return layout;
 }
 
@@ -85,31 +71,35 @@ const std::vector<std::string>& FileWinsByScoreKey() {
 }
 
 void EncodeRow(const FileHitsRow& row, char* image) {
-  image = Put(image, row.DocNum);
-  image = Put(image, row.SplitItem);
-  image = Put(image, row.CurSearch);
-  Put(image, row.WordCt);
+  RowWriter w(image);
+  w.Int(row.DocNum);
+  w.Int(row.SplitItem);
+  w.Int(row.CurSearch);
+  w.Int(row.WordCt);
 }
 
 void DecodeRow(const char* image, FileHitsRow* row) {
-  image = Take(image, &row->DocNum);
-  image = Take(image, &row->SplitItem);
-  image = Take(image, &row->CurSearch);
-  Take(image, &row->WordCt);
+  RowReader r(image);
+  r.Int(&row->DocNum);
+  r.Int(&row->SplitItem);
+  r.Int(&row->CurSearch);
+  r.Int(&row->WordCt);
 }
 
 void EncodeRow(const FileWinsRow& row, char* image) {
-  image = Put(image, row.DocNum);
-  image = Put(image, row.SplitItem);
-  image = Put(image, row.WordCt);
-  Put(image, row.Score);
+  RowWriter w(image);
+  w.Int(row.DocNum);
+  w.Int(row.SplitItem);
+  w.Int(row.WordCt);
+  w.Int(row.Score);
 }
 
 void DecodeRow(const char* image, FileWinsRow* row) {
-  image = Take(image, &row->DocNum);
-  image = Take(image, &row->SplitItem);
-  image = Take(image, &row->WordCt);
-  Take(image, &row->Score);
+  RowReader r(image);
+  r.Int(&row->DocNum);
+  r.Int(&row->SplitItem);
+  r.Int(&row->WordCt);
+  r.Int(&row->Score);
 }
 
 Status RunDirectory::Create(const std::string& parent) {
