@@ -100,6 +100,16 @@ class TmuxSession {
     return false;
   }
 
+  // Polls the screen until `a` and `b` show at once; false after about 30 s.
+  bool WaitForBoth(const std::string& a, const std::string& b) {
+    for (int i = 0; i < 3000; ++i) {
+      const std::string now = Screen();
+      if (now.find(a) != std::string::npos && now.find(b) != std::string::npos) return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+
  private:
   std::string socket_;
 };

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tests/indexer/e2e_fixture.h"
-
 #include "tests/shell_support.h"
 
 namespace lexi {
@@ -20,60 +19,7 @@ using lexi::testing::HaveTmux;
 using lexi::testing::Quote;
 using lexi::testing::Shell;
 
-// One pane running `command`, which stays open after it ends so that its screen can be read.
-class Pane {
- public:
-  explicit Pane(const std::string& command) {
-    socket_ = "lexi_mill_" + std::to_string(::getpid()) + "_" + std::to_string(++count_);
-    const std::string inner = command + "; echo EXIT=$?; exec cat";
-    Tmux("new-session -d -x 80 -y 25 -s t " + Quote("sh -c " + Quote(inner)));
-  }
-  ~Pane() { Tmux("kill-server"); }
-
-  std::string Tmux(const std::string& args) {
-    return Shell("TERM=xterm-256color tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
-  }
-  void Keys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
-  std::string Screen() { return Tmux("capture-pane -p -t t"); }
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    std::string screen = Screen();
-    std::size_t start = 0;
-    while (start <= screen.size() && rows.size() < 25) {
-      std::size_t end = screen.find('\n', start);
-      if (end == std::string::npos) end = screen.size();
-      rows.push_back(screen.substr(start, end - start));
-      start = end + 1;
-    }
-    rows.resize(25);
-    return rows;
-  }
-
-  // Polls the screen until `a` and `b` show at once.
-  bool WaitForBoth(const std::string& a, const std::string& b) {
-    for (int i = 0; i < 3000; ++i) {
-      const std::string screen = Screen();
-      if (screen.find(a) != std::string::npos && screen.find(b) != std::string::npos) return true;
-      ::usleep(10000);
-    }
-    ADD_FAILURE() << "never showed: " << a << " with " << b << "\n" << Screen();
-    return false;
-  }
-
-  // Polls the screen until `text` shows (at most about 30 s).
-  bool WaitFor(const std::string& text, int polls = 3000) {
-    for (int i = 0; i < polls; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
-      ::usleep(10000);
-    }
-    ADD_FAILURE() << "never showed: " << text << "\n" << Screen();
-    return false;
-  }
-
- private:
-  static inline int count_ = 0;
-  std::string socket_;
-};
+using Pane = lexi::testing::TmuxSession;
 
 class LeximillTmux : public LeximillFixture {
  protected:
