@@ -8,20 +8,11 @@
 # CORPUS_DIR defaults to the Linux kernel tree under /tmp (apt-get install linux-source-6.1,
 # tar xf /usr/src/linux-source-6.1.tar.xz -C /tmp).
 set -euo pipefail
-corpus=$(realpath "${1:-/tmp/linux-source-6.1}")
-leximill=$(realpath "${2:-build/leximill}")
-work=$(mktemp -d /tmp/lexi-corpus.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
-bytes=$(find "$corpus" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+source "$(dirname "$0")/corpus_common.sh"
+corpus_setup corpus "$@"  # the page cache warmed once, so every contender reads from memory
 files=$(find "$corpus" -type f | wc -l)
-mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }')
 echo "corpus: $corpus, $files files, $mb MB"
 
-# Warm the page cache once so every contender reads from memory.
-find "$corpus" -type f -print0 | xargs -0 cat > /dev/null
 t0=$(now); find "$corpus" -type f -print0 | xargs -0 cat > /dev/null; t1=$(now)
 cat_s=$(elapsed "$t0" "$t1")
 echo "cat: ${cat_s} s"

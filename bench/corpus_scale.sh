@@ -7,16 +7,9 @@
 #   bench/corpus_scale.sh [CORPUS_DIR] [LEXIMILL]
 # CORPUS_DIR defaults to the Linux kernel tree under /tmp (see corpus_bench.sh).
 set -euo pipefail
-corpus=$(realpath "${1:-/tmp/linux-source-6.1}")
-leximill=$(realpath "${2:-build/leximill}")
-work=$(mktemp -d /tmp/lexi-scale.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
-bytes=$(find "$corpus" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
-echo "corpus: $corpus, $(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MB a copy"
-find "$corpus" -type f -print0 | xargs -0 cat > /dev/null  # into the page cache
+source "$(dirname "$0")/corpus_common.sh"
+corpus_setup scale "$@"
+echo "corpus: $corpus, $mb MB a copy"
 
 letters=(K L M N)
 declare -A seconds
